@@ -1,0 +1,36 @@
+#pragma once
+// DOS console output: what a program's writes to standard output become on
+// the screen. Without the resident ANSI driver the BIOS teletype draws the
+// bytes; with it loaded (ansi.com /q) escape sequences are interpreted.
+#include <memory>
+#include <string_view>
+
+namespace lumo {
+
+class Display;
+class Host;
+class AnsiDriver;
+
+class Console {
+ public:
+  Console(Display& display, Host& host);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Writes bytes as DOS console output (no 1Ah handling: type stops there itself).
+  void write(std::string_view bytes);
+
+  void load_driver();
+  void unload_driver();
+  bool driver_loaded() const;
+
+ private:
+  Display& display_;
+  Host& host_;
+  std::unique_ptr<AnsiDriver> driver_;  // kept while unloaded: its state is its own
+  bool driver_loaded_ = false;
+  int teletype_column_ = 0;  // DOS's own column count, for tab expansion
+};
+
+}  // namespace lumo

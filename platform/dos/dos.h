@@ -1,0 +1,47 @@
+#pragma once
+// The command interpreter and the DOS file names behind it. It runs
+// in-process: the built-in commands and the outside programs of the
+// emulation, never a host shell.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumo {
+
+class Machine;
+
+class Dos {
+ public:
+  explicit Dos(Machine& machine);
+
+  // The current directory, shared by the program and every command it runs.
+  const std::filesystem::path& current_directory() const { return cwd_; }
+  void set_current_directory(std::filesystem::path dir) { cwd_ = std::move(dir); }
+
+  // Environment variables (COMSPEC is the one that matters).
+  std::map<std::string, std::string>& environment() { return environment_; }
+
+  // True when COMSPEC is unset or names our built-in interpreter.
+  bool interpreter_startable() const;
+
+  // Runs one command line as "COMMAND.COM /C line" does. Complaints go
+  // where the line's output goes; nothing is returned.
+  void run(std::string_view line);
+
+  // A DOS name (backslashes, ".", "..", any case) resolved against the
+  // current directory. existing(): the host path of the file or directory
+  // that matches without regard to case, if any. for_creation(): the host
+  // path where a new file of that name goes (existing parts matched without
+  // regard to case, the last part as written).
+  std::optional<std::filesystem::path> existing(std::string_view dos_name) const;
+  std::filesystem::path for_creation(std::string_view dos_name) const;
+
+ private:
+  Machine& machine_;
+  std::filesystem::path cwd_;
+  std::map<std::string, std::string> environment_;
+};
+
+}  // namespace lumo

@@ -1,0 +1,56 @@
+#pragma once
+// The seam between the emulated PC and the world around it: the real
+// terminal and clock for the programs, a script and a fake clock in tests.
+#include <cstdint>
+#include <limits>
+
+namespace lumo {
+
+class Display;
+class Keyboard;
+
+enum class WaitReason {
+  key,    // a key poll found the queue empty
+  pause,  // a pause, a clock wait or an animation step is waiting for its time
+};
+
+class Host {
+ public:
+  static constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
+
+  virtual ~Host() = default;
+
+  // Machine calls this once: what the host shows and where its keys go.
+  virtual void attach(Display& display, Keyboard& keyboard) = 0;
+
+  // Shows what the display holds now (a real terminal gets the changed cells).
+  virtual void present() = 0;
+
+  // Presents the display, then waits until a key event has reached the
+  // keyboard or until the monotonic clock reaches deadline_us, whichever is
+  // first. Never spins. Returns at once when input is already waiting.
+  virtual void wait(std::int64_t deadline_us, WaitReason reason) = 0;
+
+  // Monotonic time in microseconds.
+  virtual std::int64_t now_us() = 0;
+
+  // The DOS clock: seconds since midnight in hundredths, moving in timer
+  // ticks of about 1/18.2 s; 0 at midnight.
+  virtual double clock_seconds() = 0;
+
+  virtual void beep() = 0;
+
+  // Around a wait for any key (Shift too): terminals that can report a lone
+  // modifier are asked to while it lasts.
+  virtual void begin_any_key_wait() {}
+  virtual void end_any_key_wait() {}
+};
+
+// Timer ticks per second of the PC clock (1193182 Hz / 65536).
+inline constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
+
+// Seconds since midnight as the DOS clock reports them: whole timer ticks,
+// rounded down to hundredths.
+double dos_clock_from_seconds(double seconds_since_midnight);
+
+}  // namespace lumo

@@ -1,0 +1,33 @@
+#pragma once
+// The emulated PC: display, keyboard, console, command interpreter, and the
+// host that connects them to a terminal or a test script.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/dos/dos.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+
+namespace lumo {
+
+class Machine {
+ public:
+  // The current directory starts as start_directory.
+  Machine(Host& host, std::filesystem::path start_directory);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Host& host;
+  Display display;
+  Keyboard keyboard;
+  Console console;
+  Dos dos;
+
+  // Every command line handed to the interpreter, in order, as written.
+  std::vector<std::string> command_log;
+};
+
+}  // namespace lumo

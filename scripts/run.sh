@@ -1,0 +1,13 @@
+#!/bin/sh
+# Builds everything, lays out a fresh magazine directory and starts the
+# viewer in it (the README's run command).
+set -e
+cd "$(dirname "$0")/.."
+if [ "$(id -u)" = 0 ]; then sh scripts/install-deps.sh; fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --parallel >/dev/null
+dir=$(mktemp -d "${TMPDIR:-/tmp}/lumo-magazine.XXXXXX")
+cp -r build/magazine/. "$dir"/
+echo "magazine directory: $dir"
+cd "$dir"
+exec "$OLDPWD/build/magview"
