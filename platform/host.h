@@ -9,6 +9,12 @@ namespace lumo {
 class Display;
 class Keyboard;
 
+// Thrown out of wait() by a real terminal when the reader asked to stop:
+// Ctrl-C, SIGINT, SIGTERM, SIGHUP or SIGQUIT. main() cleans up and leaves.
+struct Interrupted {
+  int signal = 0;  // 0 for Ctrl-C typed as a key
+};
+
 enum class WaitReason {
   key,    // a key poll found the queue empty
   pause,  // a pause, a clock wait or an animation step is waiting for its time
