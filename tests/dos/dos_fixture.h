@@ -15,7 +15,7 @@
 namespace lumo::test {
 
 class DosFixture : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "lumo-dos-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
