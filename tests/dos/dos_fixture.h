@@ -28,6 +28,12 @@ class DosFixture : public ::testing::Test {
     std::filesystem::remove_all(root_, ec);
   }
 
+  // A fresh machine on a fresh directory, for each case of a table.
+  void reset() {
+    TearDown();
+    SetUp();
+  }
+
   Machine& machine() { return *machine_; }
   Display& display() { return machine_->display; }
   const std::filesystem::path& root() const { return root_; }
