@@ -51,7 +51,7 @@ std::string dump_diff(std::string_view expected, std::string_view actual) {
   return out;
 }
 
-bool expect_screen(const Display& display, std::string_view name) {
+bool expect_screen(const Display& display, std::string_view name, std::source_location where) {
   const std::filesystem::path file =
       source_dir() / "tests" / "golden" / (std::string(name) + ".txt");
   const std::string actual = display.dump();
@@ -62,14 +62,14 @@ bool expect_screen(const Display& display, std::string_view name) {
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    ADD_FAILURE() << "no golden screen " << file << " (LUMO_UPDATE_GOLDEN=1 writes it); actual:\n"
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "no golden screen " << file << " (LUMO_UPDATE_GOLDEN=1 writes it); actual:\n"
                   << actual;
     return false;
   }
   std::stringstream expected;
   expected << in.rdbuf();
   if (expected.str() == actual) return true;
-  ADD_FAILURE() << "screen differs from " << file << "\n" << dump_diff(expected.str(), actual);
+  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "screen differs from " << file << "\n" << dump_diff(expected.str(), actual);
   return false;
 }
 
