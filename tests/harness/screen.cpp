@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/png.h"
 #include "tests/harness/paths.h"
 
 namespace lumo::test {
@@ -29,6 +30,14 @@ std::string line_name(std::size_t index) {
   if (n == rows + 1) return "separator";
   if (n <= 2 * rows + 1) return "attr row " + std::to_string(n - rows - 1);
   return "cursor";
+}
+
+void write_picture_if_asked(const Display& display, std::string_view name) {
+  const char* dir = std::getenv("LUMO_SCREEN_PNG_DIR");
+  if (dir == nullptr || *dir == '\0') return;
+  const std::filesystem::path file = std::filesystem::path(dir) / (std::string(name) + ".png");
+  std::filesystem::create_directories(file.parent_path());
+  if (!write_screen_png(display, file)) ADD_FAILURE() << "cannot write " << file;
 }
 
 bool update_requested() {
@@ -55,6 +64,7 @@ bool expect_screen(const Display& display, std::string_view name, std::source_lo
   const std::filesystem::path file =
       source_dir() / "tests" / "golden" / (std::string(name) + ".txt");
   const std::string actual = display.dump();
+  write_picture_if_asked(display, name);
   if (update_requested()) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << actual;
