@@ -62,7 +62,10 @@ TEST(Ranges, LimitsThemselvesAreAccepted) {
       {"colours at zero", [](Runtime& rt) { rt.set_colour(0, 0); }},
       {"one-row window", [](Runtime& rt) { rt.set_text_window(25, 25); }},
       {"whole screen", [](Runtime& rt) { rt.set_text_window(1, 25); }},
-      {"hot keys 1 and 3", [](Runtime& rt) { rt.enable_hot_key(1), rt.suspend_hot_key(3); }},
+      {"hot keys 1 and 3", [](Runtime& rt) {
+         rt.enable_hot_key(1);
+         rt.suspend_hot_key(3);
+       }},
   };
   for (const Case& c : kCases) {
     test::Session s;
