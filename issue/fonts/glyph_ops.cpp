@@ -103,26 +103,44 @@ int right_column(const Glyph& g) {
   return -1;
 }
 
-Glyph slant(const Glyph& g, int rows_per_px, int base_row) {
-  auto offset = [rows_per_px, base_row](int y) {  // floor division, also below the base line
-    const int above = base_row - y;
-    return above >= 0 ? above / rows_per_px : -((-above + rows_per_px - 1) / rows_per_px);
-  };
-  int left = 99, right = -99;
+namespace {
+
+struct SlantSpan {
+  int left = 99;
+  int right = -99;
+};
+
+// Columns the glyph's pixels reach once slanted.
+int slant_offset(int y, int rows_per_px, int base_row) {
+  const int above = base_row - y;  // floor division, also below the base line
+  return above >= 0 ? above / rows_per_px : -((-above + rows_per_px - 1) / rows_per_px);
+}
+
+SlantSpan slant_span(const Glyph& g, int rows_per_px, int base_row) {
+  SlantSpan span;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x)
       if (lit(g, x, y)) {
-        left = std::min(left, x + offset(y));
-        right = std::max(right, x + offset(y));
+        span.left = std::min(span.left, x + slant_offset(y, rows_per_px, base_row));
+        span.right = std::max(span.right, x + slant_offset(y, rows_per_px, base_row));
       }
-  if (right < left) return g;
+  return span;
+}
+
+}  // namespace
+
+Glyph slant(const Glyph& g, int rows_per_px, int base_row) {
+  int k = rows_per_px;
+  SlantSpan span = slant_span(g, k, base_row);
+  while (span.right - span.left > 7 && k < 16) span = slant_span(g, ++k, base_row);
+  if (span.right < span.left) return g;
   int dx = 0;  // keep the glyph where it was, unless it leaves the cell
-  if (right + dx > 7) dx = 7 - right;
-  if (left + dx < 0) dx = -left;
+  if (span.right + dx > 7) dx = 7 - span.right;
+  if (span.left + dx < 0) dx = -span.left;
   Glyph out{};
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x)
-      if (lit(g, x, y)) set(out, x + offset(y) + dx, y);
+      if (lit(g, x, y)) set(out, x + slant_offset(y, k, base_row) + dx, y);
   return out;
 }
 

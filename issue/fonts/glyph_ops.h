@@ -27,7 +27,8 @@ Glyph broad_nib(const Glyph& g);
 // with nothing beyond them, of stems at least min_run rows long).
 Glyph add_serifs(const Glyph& g, int reach, int min_run);
 // Slants the glyph: one pixel to the right every `rows_per_px` rows above
-// base_row; the result is moved sideways to stay inside the cell.
+// base_row (a wide glyph slants less, so no pixel is lost); the result is
+// moved sideways to stay inside the cell.
 Glyph slant(const Glyph& g, int rows_per_px, int base_row);
 // Cuts the outer corner pixel off every right-angled outer corner.
 Glyph chamfer(const Glyph& g);
