@@ -217,3 +217,20 @@ Glyph join_strokes(const Glyph& g, int row) {
 }
 
 }  // namespace lumo::fonts
+
+namespace lumo::fonts {
+
+Glyph inline_stems(const Glyph& g) {
+  Glyph out = g;
+  for (int y = 1; y < 15; ++y)
+    for (int x = 1; x < 7; ++x) {
+      const bool three_wide = lit(g, x - 1, y) && lit(g, x, y) && lit(g, x + 1, y) && !lit(g, x - 2, y) &&
+                              !lit(g, x + 2, y);
+      const bool inside = three_wide && lit(g, x, y - 1) && lit(g, x, y + 1) && lit(g, x - 1, y - 1) &&
+                          lit(g, x + 1, y - 1) && lit(g, x - 1, y + 1) && lit(g, x + 1, y + 1);
+      if (inside) set(out, x, y, false);
+    }
+  return out;
+}
+
+}  // namespace lumo::fonts

@@ -55,3 +55,11 @@ Glyph with_rows(const Glyph& g, const Glyph& source, int from, int to);
 Glyph join_strokes(const Glyph& g, int row);
 
 }  // namespace lumo::fonts
+
+namespace lumo::fonts {
+
+// Art-deco inline: inside stems three pixels wide, the middle column is
+// cut out between the stem's second and last-but-one rows.
+Glyph inline_stems(const Glyph& g);
+
+}  // namespace lumo::fonts

@@ -49,7 +49,7 @@ Glyph roman(const BaseFonts& b, int byte) {
 Glyph script(const BaseFonts& b, int byte) {
   constexpr int kFixedBaseRow = 12;
   const Glyph slanted = slant(glyph_of(b.fixed, byte), 3, kFixedBaseRow);
-  return is_small_letter(byte) ? join_strokes(slanted, kFixedBaseRow) : slanted;
+  return is_small_letter(byte) || is_accented_small(byte) ? join_strokes(slanted, kFixedBaseRow) : slanted;
 }
 
 // ANTIQUE: a light face with serifs, small capitals for the small letters
@@ -71,7 +71,7 @@ Glyph antique(const BaseFonts& b, int byte) {
 }
 
 // BRODWAY: a fat display face: heavy stems, hairline joins.
-Glyph broadway(const BaseFonts& b, int byte) { return thicken_stems(glyph_of(b.vga, byte), 3); }
+Glyph broadway(const BaseFonts& b, int byte) { return inline_stems(thicken_stems(glyph_of(b.vga, byte), 3)); }
 
 // SANSERIF: clean even strokes.
 Glyph sanserif(const BaseFonts& b, int byte) { return glyph_of(b.terminus, byte); }
