@@ -192,6 +192,9 @@ TEST(StubTest, OnlyAWellFormedStubOfARegisteredProgramRuns) {
   EXPECT_EQ(program_for_stub("LUMOSTUB dk\n\x1a"), nullptr);
   EXPECT_EQ(program_for_stub("MZLUMOSTUB dk\r\n\x1a"), nullptr);
   EXPECT_EQ(program_for_stub(""), nullptr);
+  for (const char* name : {"sfx", "ansi", "fon", "dk", "dos4gw", "bv", "pv", "cp", "kvx"}) {
+    EXPECT_NE(find_program(name), nullptr) << name;
+  }
   for (const ProgramInfo& program : all_programs()) {
     EXPECT_EQ(program_for_stub(make_stub(program.name)), &program) << program.name;
   }
