@@ -75,6 +75,10 @@ void AnsiParser::parameter_byte(std::uint8_t b, AnsiSink& sink) {
   if (state_ == State::quoted) {
     if (b == '"') {
       state_ = State::parameters;
+    } else if (b == kEsc) {
+      // An unclosed string would swallow all that follows: the next ESC ends it.
+      start_sequence();
+      state_ = State::escape;
     } else if (params_.count < AnsiParams::kMax) {
       params_.values[params_.count++] = b;
     }

@@ -181,6 +181,7 @@ TEST(AnsiParserTest, CutsBytesIntoTextControlsAndSequences) {
       {"\x1b[1\n2A", "ctl(10)seq(12;A)"},
       {"\x1b\x1b[A", "seq(;A)"},
       {"\x1bq", "text(q)"},
+      {"\x1b[\"unclosed\x1b[1mx", "seq(1;m)text(x)"},
   };
   for (const ParserCase& c : cases) {
     SCOPED_TRACE(c.input);
