@@ -75,9 +75,10 @@ void AnsiParser::parameter_byte(std::uint8_t b, AnsiSink& sink) {
   if (state_ == State::quoted) {
     if (b == '"') {
       state_ = State::parameters;
+      param_started_ = true;  // the string stands for the parameters before the next ';'
+      current_ = -1;
     } else if (b == kEsc) {
       // An unclosed string would swallow all that follows: the next ESC ends it.
-      start_sequence();
       state_ = State::escape;
     } else if (params_.count < AnsiParams::kMax) {
       params_.values[params_.count++] = b;
@@ -108,8 +109,7 @@ void AnsiParser::parameter_byte(std::uint8_t b, AnsiSink& sink) {
       state_ = State::quoted;
       return;
     case kEsc:
-      start_sequence();  // an unfinished sequence is dropped
-      state_ = State::escape;
+      state_ = State::escape;  // an unfinished sequence is dropped
       return;
     default:
       break;

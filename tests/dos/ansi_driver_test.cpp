@@ -177,6 +177,7 @@ TEST(AnsiParserTest, CutsBytesIntoTextControlsAndSequences) {
       {"\x1b[;5H", "seq(0,5;H)"},
       {"\x1b[m", "seq(;m)"},
       {"\x1b[\"ab\"p", "seq(97,98;p)"},
+      {"\x1b[0;\"ab\";13p", "seq(0,97,98,13;p)"},
       {"x\r\ny", "text(x)ctl(13)ctl(10)text(y)"},
       {"\x1b[1\n2A", "ctl(10)seq(12;A)"},
       {"\x1b\x1b[A", "seq(;A)"},
