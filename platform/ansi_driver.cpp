@@ -144,16 +144,28 @@ void AnsiDriver::line_feed() {
 }
 
 void AnsiDriver::text(std::string_view bytes) {
-  for (const char c : bytes) {
-    Cell& cell = display_.at(row_, col_);
-    cell.ch = static_cast<std::uint8_t>(c);
-    cell.attr = attr_;
-    if (col_ < Display::kCols) {
-      ++col_;
-    } else if (wrap_) {
-      // Wrap is immediate: after column 80 the cursor stands on the next row.
-      col_ = 1;
-      line_feed();
+  while (!bytes.empty()) {
+    if (col_ == Display::kCols && !wrap_) {
+      // With wrap off everything left lands on column 80: the last byte stays.
+      display_.at(row_, col_) = Cell{static_cast<std::uint8_t>(bytes.back()), attr_};
+      break;
+    }
+    const std::size_t room = static_cast<std::size_t>(Display::kCols - col_ + 1);
+    const std::size_t count = std::min(room, bytes.size());
+    Cell* cell = &display_.at(row_, col_);
+    for (std::size_t i = 0; i < count; ++i) {
+      cell[i] = Cell{static_cast<std::uint8_t>(bytes[i]), attr_};
+    }
+    bytes.remove_prefix(count);
+    col_ += static_cast<int>(count);
+    if (col_ > Display::kCols) {
+      if (wrap_) {
+        // Wrap is immediate: after column 80 the cursor stands on the next row.
+        col_ = 1;
+        line_feed();
+      } else {
+        col_ = Display::kCols;
+      }
     }
   }
   display_.touch();
