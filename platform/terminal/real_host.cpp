@@ -73,12 +73,13 @@ void RealHost::leave(const Display* final_screen) {
   std::string out;
   if (kitty_pushed_) out += exit_guard::kKittyPop;
   out += exit_guard::kLeaveSequence;
+  // Still without output processing, so the picture's line ends go out as written.
+  if (final_screen != nullptr) out += final_picture(*final_screen, renderer_.colour_mode());
   write_all(out);
   ::tcsetattr(in_fd_, TCSADRAIN, &saved_termios_);
   exit_guard::uninstall();
   kitty_pushed_ = false;
   entered_ = false;
-  if (final_screen != nullptr) write_all(final_picture(*final_screen, renderer_.colour_mode()));
 }
 
 void RealHost::die_by_signal(int signal) { exit_guard::die_by_signal(signal); }
