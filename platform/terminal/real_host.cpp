@@ -57,7 +57,7 @@ RealHost::~RealHost() {
 
 void RealHost::enter() {
   if (entered_) return;
-  ::tcgetattr(in_fd_, &saved_termios_);
+  if (::tcgetattr(in_fd_, &saved_termios_) != 0) return;  // no terminal: see unusable_reason()
   raw_termios_ = raw_mode_of(saved_termios_);
   exit_guard::install(in_fd_, out_fd_, saved_termios_, raw_termios_, wake_write_fd_);
   ::tcsetattr(in_fd_, TCSANOW, &raw_termios_);
