@@ -14,6 +14,7 @@ inline constexpr const char* kFileNotFound = "Datei nicht gefunden";
 inline constexpr const char* kPathNotFound = "Pfad nicht gefunden";
 inline constexpr const char* kInputPastEnd = "Eingabe nach Dateiende";
 inline constexpr const char* kBadFileNumber = "Falscher Dateiname oder Dateinummer";
+inline constexpr const char* kFileAlreadyOpen = "Datei bereits geöffnet";
 inline constexpr const char* kOutOfMemory = "Speicherkapazität reicht nicht aus";
 inline constexpr const char* kPressAnyKey = "Beliebige Taste zum Fortsetzen drücken";
 }  // namespace failure_text

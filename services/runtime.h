@@ -18,6 +18,11 @@ namespace lumo {
 
 class Runtime {
  public:
+  static constexpr int kChannels = 255;        // file channels 1-255
+  static constexpr std::size_t kMaxCommandLength = 124;
+  static constexpr std::int64_t kPollWait_us = 20'000;  // an empty poll_key waits this long
+
+  // Takes over the display's hardware cursor (row 25 counts as 24).
   explicit Runtime(Machine& machine);
 
   Machine& machine() { return machine_; }
@@ -38,7 +43,8 @@ class Runtime {
   // and the scan code for an extended key. An empty poll may wait a few
   // milliseconds for input, so a polling loop does not spin.
   std::string poll_key();
-  // Waits until any key goes down, Shift too; the key stays queued.
+  // Waits until any key goes down, Shift too; the key stays queued. Keys
+  // already queued stay queued and do not end the wait.
   void wait_key();
   void trap_hot_key(int n, std::function<void()> handler);
   void enable_hot_key(int n);
@@ -48,8 +54,10 @@ class Runtime {
 
   int colour_foreground() const { return foreground_; }
   int colour_background() const { return background_; }
+  // The attribute byte later output gets.
+  std::uint8_t attribute() const;
   int cursor_row() const { return row_; }
-  int cursor_column() const { return column_; }
+  int cursor_column() const { return column_; }  // 81: resting after column 80
   int window_top() const { return window_top_; }
   int window_bottom() const { return window_bottom_; }
 
@@ -57,6 +65,7 @@ class Runtime {
   void trap_errors(std::function<void()> routine);
   // At most 124 characters; run by the interpreter named by COMSPEC.
   void run_command(std::string_view line);
+  // Channel 1-255; the name is a DOS name relative to the current directory.
   void open_input(std::string_view name, int channel);
   std::string read_item(int channel);
   bool at_end(int channel);
@@ -68,10 +77,11 @@ class Runtime {
   [[noreturn]] void end_program();
 
   // --- The step boundary ---
-  // Takes in pending input and, when an enabled hot key has a remembered
-  // press (and no failure routine runs), drops the press, counts the key as
-  // suspended and throws HotKeyHandover. Called first by every operation,
-  // and by the programs' pauses between their steps.
+  // When an enabled hot key has a remembered press (and no failure routine
+  // runs), drops the press, counts the key as suspended and throws
+  // HotKeyHandover. Presses reach the keyboard while the host waits (key
+  // polls, pauses); this looks at what they left. Called first by every
+  // operation, and by the programs' pauses between their steps.
   void step();
 
   // Waits without spinning until the monotonic clock reaches deadline_us
@@ -92,7 +102,24 @@ class Runtime {
   [[noreturn]] void report_failure(const Failure& failure);
 
  private:
-  // implementation state is the services' own
+  struct Channel {
+    std::string bytes;     // the whole file, read at open
+    std::size_t next = 0;  // offset of the next byte to read
+  };
+
+  [[noreturn]] void fail(const char* message, std::string place) const;
+  void check_hot_key_number(int n, const char* operation) const;
+  Channel& open_channel(int channel, const char* operation);
+
+  void put_byte(std::uint8_t byte);
+  void new_line();
+  void tab();
+  void sync_cursor();
+  // host.wait with the queued keys set aside, so that only a new press (or
+  // the deadline) ends it; the queue is the same afterwards, new keys behind.
+  // True when a key went down meanwhile.
+  bool wait_for_new_press(std::int64_t deadline_us, WaitReason reason);
+
   Machine& machine_;
   int foreground_ = 7;
   int background_ = 0;
@@ -103,6 +130,7 @@ class Runtime {
   std::array<std::function<void()>, 3> hot_key_handlers_{};
   std::function<void()> failure_routine_;
   bool failure_running_ = false;
+  std::array<std::optional<Channel>, kChannels + 1> channels_{};  // index 0 unused
 };
 
 }  // namespace lumo

@@ -11,6 +11,7 @@
 namespace lumo {
 
 class Machine;
+class Output;
 
 class Dos {
  public:
@@ -18,7 +19,8 @@ class Dos {
 
   // The current directory, shared by the program and every command it runs.
   const std::filesystem::path& current_directory() const { return cwd_; }
-  void set_current_directory(std::filesystem::path dir) { cwd_ = std::move(dir); }
+  // Kept absolute and without a trailing separator.
+  void set_current_directory(std::filesystem::path dir);
 
   // Environment variables (COMSPEC is the one that matters).
   std::map<std::string, std::string>& environment() { return environment_; }
@@ -39,6 +41,9 @@ class Dos {
   std::filesystem::path for_creation(std::string_view dos_name) const;
 
  private:
+  std::optional<std::filesystem::path> resolve(std::string_view dos_name, bool for_creation) const;
+  void execute(std::string_view text, Output& out);
+
   Machine& machine_;
   std::filesystem::path cwd_;
   std::map<std::string, std::string> environment_;

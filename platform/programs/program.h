@@ -2,6 +2,7 @@
 // Outside programs of the emulated PC. Each is a native function behind a
 // stub file: the loader finds the stub in the current directory, reads the
 // program name from it and calls the function registered under that name.
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@ struct ProgramCall {
   std::string tail;                // the command tail, as typed after the name
   std::vector<std::string> args;   // the tail split at blanks
   Output& out;
+  std::filesystem::path program_file{};  // the stub file that was run (data.exe reads its payload)
 };
 
 using ProgramEntry = void (*)(ProgramCall& call);

@@ -1,0 +1,274 @@
+#include "platform/ansi_driver.h"
+
+#include <algorithm>
+
+#include "platform/display.h"
+#include "platform/host.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kBs = 0x08;
+constexpr std::uint8_t kLf = 0x0A;
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kEsc = 0x1B;
+
+bool is_control(std::uint8_t byte) {
+  return byte == kBel || byte == kBs || byte == kLf || byte == kCr;
+}
+
+// The colour codes 30-37 and 40-47 count in ANSI order (red = 1, blue = 4);
+// the PC's attribute counts blue = 1, red = 4.
+constexpr std::array<std::uint8_t, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+// --- Layer one: the parser ---
+
+void AnsiParser::start_sequence() {
+  params_ = AnsiParams{};
+  param_started_ = false;
+  current_ = -1;
+  state_ = State::parameters;
+}
+
+void AnsiParser::feed(std::string_view bytes, AnsiSink& sink) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (state_ == State::ground) {
+      // Hand on the longest run of plain bytes in one call.
+      std::size_t end = i;
+      while (end < bytes.size()) {
+        const auto b = static_cast<std::uint8_t>(bytes[end]);
+        if (b == kEsc || is_control(b)) break;
+        ++end;
+      }
+      if (end > i) sink.text(bytes.substr(i, end - i));
+      if (end == bytes.size()) return;
+      const auto b = static_cast<std::uint8_t>(bytes[end]);
+      if (b == kEsc) {
+        state_ = State::escape;
+      } else {
+        sink.control(b);
+      }
+      i = end + 1;
+      continue;
+    }
+    const auto b = static_cast<std::uint8_t>(bytes[i++]);
+    if (state_ == State::escape) {
+      if (b == '[') {
+        start_sequence();
+        continue;
+      }
+      // ESC followed by anything else: the ESC is dropped, the byte handled normally.
+      state_ = State::ground;
+      --i;
+      continue;
+    }
+    parameter_byte(b, sink);
+  }
+}
+
+void AnsiParser::parameter_byte(std::uint8_t b, AnsiSink& sink) {
+  if (state_ == State::quoted) {
+    if (b == '"') {
+      state_ = State::parameters;
+    } else if (params_.count < AnsiParams::kMax) {
+      params_.values[params_.count++] = b;
+    }
+    return;
+  }
+  if (b >= '0' && b <= '9') {
+    if (!param_started_) {
+      param_started_ = true;
+      current_ = params_.count < AnsiParams::kMax ? params_.count++ : -1;
+      if (current_ >= 0) params_.values[current_] = 0;
+    }
+    if (current_ >= 0) {
+      std::uint8_t& value = params_.values[current_];
+      value = static_cast<std::uint8_t>(value * 10 + (b - '0'));  // one byte: mod 256
+    }
+    return;
+  }
+  switch (b) {
+    case ';':
+      if (!param_started_ && params_.count < AnsiParams::kMax) params_.values[params_.count++] = 0;
+      param_started_ = false;
+      return;
+    case '=':
+    case '?':
+      return;  // ignored wherever they stand
+    case '"':
+      state_ = State::quoted;
+      return;
+    case kEsc:
+      start_sequence();  // an unfinished sequence is dropped
+      state_ = State::escape;
+      return;
+    default:
+      break;
+  }
+  if (is_control(b)) {
+    sink.control(b);
+    return;
+  }
+  state_ = State::ground;
+  sink.sequence(params_, b);
+}
+
+// --- Layers two and three: the driver and the display ---
+
+AnsiDriver::AnsiDriver(Display& display, Host& host) : display_(display), host_(host) {}
+
+void AnsiDriver::write(std::string_view bytes) {
+  row_ = display_.cursor_row();
+  col_ = display_.cursor_col();
+  parser_.feed(bytes, *this);
+  commit_cursor();
+}
+
+void AnsiDriver::commit_cursor() { display_.set_hardware_cursor(row_, col_); }
+
+void AnsiDriver::line_feed() {
+  if (row_ < Display::kRows) {
+    ++row_;
+  } else {
+    display_.scroll_up(1, Display::kRows, attr_);
+  }
+}
+
+void AnsiDriver::text(std::string_view bytes) {
+  for (const char c : bytes) {
+    Cell& cell = display_.at(row_, col_);
+    cell.ch = static_cast<std::uint8_t>(c);
+    cell.attr = attr_;
+    if (col_ < Display::kCols) {
+      ++col_;
+    } else if (wrap_) {
+      // Wrap is immediate: after column 80 the cursor stands on the next row.
+      col_ = 1;
+      line_feed();
+    }
+  }
+  display_.touch();
+}
+
+void AnsiDriver::control(std::uint8_t byte) {
+  switch (byte) {
+    case kCr:
+      col_ = 1;
+      break;
+    case kLf:
+      line_feed();
+      break;
+    case kBs:
+      col_ = std::max(col_ - 1, 1);
+      break;
+    case kBel:
+      host_.beep();
+      break;
+    default:
+      break;
+  }
+}
+
+void AnsiDriver::sequence(const AnsiParams& params, std::uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A': move_cursor(params, -1, 0); break;
+    case 'B': move_cursor(params, 1, 0); break;
+    case 'C': move_cursor(params, 0, 1); break;
+    case 'D': move_cursor(params, 0, -1); break;
+    case 'H':
+    case 'f': position_cursor(params); break;
+    case 'J': erase_screen(); break;
+    case 'K': erase_line(); break;
+    case 'm': graphic_rendition(params); break;
+    case 's':
+      saved_row_ = row_;
+      saved_col_ = col_;
+      break;
+    case 'u':
+      row_ = saved_row_;
+      col_ = saved_col_;
+      break;
+    case 'h': set_mode(params, true); break;
+    case 'l': set_mode(params, false); break;
+    // Key reassignment, the status report (which types into the keyboard)
+    // and the extended-key switch are consumed and never acted on.
+    case 'p':
+    case 'n':
+    case 'q': break;
+    default: {
+      // No command: ANSI.SYS shows the final byte as a character.
+      const char ch = static_cast<char>(final_byte);
+      text(std::string_view(&ch, 1));
+      break;
+    }
+  }
+}
+
+void AnsiDriver::move_cursor(const AnsiParams& params, int row_step, int col_step) {
+  const int count = params[0] == 0 ? 1 : params[0];
+  row_ = std::clamp(row_ + row_step * count, 1, Display::kRows);
+  col_ = std::clamp(col_ + col_step * count, 1, Display::kCols);
+}
+
+void AnsiDriver::position_cursor(const AnsiParams& params) {
+  const int row = params[0] == 0 ? 1 : params[0];
+  const int col = params[1] == 0 ? 1 : params[1];
+  if (row > Display::kRows) return;  // ANSI.SYS ignores the whole command
+  row_ = row;
+  col_ = std::min(col, Display::kCols);
+}
+
+void AnsiDriver::erase_screen() {
+  display_.clear_rows(1, Display::kRows, attr_);
+  row_ = 1;
+  col_ = 1;
+}
+
+void AnsiDriver::erase_line() {
+  for (int col = col_; col <= Display::kCols; ++col) display_.at(row_, col) = Cell{' ', attr_};
+  display_.touch();
+}
+
+void AnsiDriver::graphic_rendition(const AnsiParams& params) {
+  const int count = std::max(params.count, 1);
+  for (int i = 0; i < count; ++i) {
+    const int code = params[i];
+    if (code == 0) {
+      attr_ = 0x07;
+    } else if (code == 1) {
+      attr_ |= 0x08;
+    } else if (code == 4) {
+      attr_ = static_cast<std::uint8_t>((attr_ & 0xF8) | 0x01);
+    } else if (code == 5) {
+      attr_ |= 0x80;
+    } else if (code == 7) {
+      attr_ = static_cast<std::uint8_t>((attr_ & 0x88) | 0x70);
+    } else if (code == 8) {
+      attr_ &= 0x88;
+    } else if (code >= 30 && code <= 37) {
+      attr_ = static_cast<std::uint8_t>((attr_ & 0xF8) | kAnsiToPc[code - 30]);
+    } else if (code >= 40 && code <= 47) {
+      attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | (kAnsiToPc[code - 40] << 4));
+    }
+  }
+}
+
+void AnsiDriver::set_mode(const AnsiParams& params, bool on) {
+  const int mode = params[0];
+  if (mode == 7) {
+    wrap_ = on;
+  } else if (mode <= 6 || (mode >= 13 && mode <= 19)) {
+    // A video mode set: the BIOS clears the screen and homes the cursor.
+    // The driver's attribute is its own and stays.
+    display_.mode_reset();
+    row_ = 1;
+    col_ = 1;
+  }
+}
+
+}  // namespace lumo

@@ -1,0 +1,104 @@
+#include "platform/console.h"
+
+#include "platform/ansi_driver.h"
+#include "platform/display.h"
+#include "platform/host.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kBs = 0x08;
+constexpr std::uint8_t kTab = 0x09;
+constexpr std::uint8_t kLf = 0x0A;
+constexpr std::uint8_t kCr = 0x0D;
+
+// The BIOS teletype (int 10h, function 0Eh) in text mode.
+class Teletype {
+ public:
+  Teletype(Display& display, Host& host)
+      : display_(display), host_(host), row_(display.cursor_row()), col_(display.cursor_col()) {}
+  ~Teletype() { display_.set_hardware_cursor(row_, col_); }
+  Teletype(const Teletype&) = delete;
+  Teletype& operator=(const Teletype&) = delete;
+
+  void put(std::uint8_t byte) {
+    switch (byte) {
+      case kBel: host_.beep(); return;
+      case kBs: if (col_ > 1) --col_; return;
+      case kLf: line_feed(); return;
+      case kCr: col_ = 1; return;
+      default: break;
+    }
+    // Text mode: the character only; the cell keeps its attribute.
+    display_.at(row_, col_).ch = byte;
+    if (col_ < Display::kCols) {
+      ++col_;
+    } else {
+      col_ = 1;
+      line_feed();
+    }
+  }
+
+ private:
+  void line_feed() {
+    if (row_ < Display::kRows) {
+      ++row_;
+      return;
+    }
+    // The new bottom row takes the attribute of the cell at the cursor.
+    display_.scroll_up(1, Display::kRows, display_.at(row_, col_).attr);
+  }
+
+  Display& display_;
+  Host& host_;
+  int row_ = 1;
+  int col_ = 1;
+};
+
+}  // namespace
+
+Console::Console(Display& display, Host& host) : display_(display), host_(host) {}
+
+Console::~Console() = default;
+
+void Console::write(std::string_view bytes) {
+  if (driver_loaded_) {
+    driver_->write(bytes);
+    return;
+  }
+  Teletype tty(display_, host_);
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    // DOS expands tabs by its own column count, which knows nothing of
+    // where the cursor really is: it counts every printable byte it wrote.
+    if (byte == kTab) {
+      do {
+        tty.put(' ');
+        ++teletype_column_;
+      } while (teletype_column_ % 8 != 0);
+      continue;
+    }
+    if (byte == kCr) {
+      teletype_column_ = 0;
+    } else if (byte == kBs) {
+      if (teletype_column_ > 0) --teletype_column_;
+    } else if (byte >= 0x20) {
+      ++teletype_column_;
+    }
+    tty.put(byte);
+  }
+  display_.touch();
+}
+
+void Console::load_driver() {
+  if (!driver_) driver_ = std::make_unique<AnsiDriver>(display_, host_);
+  driver_loaded_ = true;
+}
+
+void Console::unload_driver() { driver_loaded_ = false; }
+
+bool Console::driver_loaded() const { return driver_loaded_; }
+
+}  // namespace lumo

@@ -1,0 +1,128 @@
+#include "platform/dos/dos.h"
+
+#include <memory>
+
+#include "platform/dos/builtins.h"
+#include "platform/dos/command_line.h"
+#include "platform/dos/loader.h"
+#include "platform/dos/names.h"
+#include "platform/dos/outputs.h"
+#include "platform/machine.h"
+
+namespace lumo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keys typed while a command line runs go to its program, also when the
+// program leaves by an exception.
+class CommandRunning {
+ public:
+  explicit CommandRunning(Keyboard& keyboard) : keyboard_(keyboard) {
+    keyboard_.set_command_running(true);
+  }
+  ~CommandRunning() { keyboard_.set_command_running(false); }
+  CommandRunning(const CommandRunning&) = delete;
+  CommandRunning& operator=(const CommandRunning&) = delete;
+
+ private:
+  Keyboard& keyboard_;
+};
+
+fs::path normalized(const fs::path& dir) {
+  fs::path path = fs::absolute(dir).lexically_normal();
+  if (!path.has_filename() && path != path.root_path()) path = path.parent_path();
+  return path;
+}
+
+fs::path parent_of(const fs::path& dir) { return dir == dir.root_path() ? dir : dir.parent_path(); }
+
+// DOS ignores trailing dots of a name: "DATA." is "DATA".
+std::string without_trailing_dots(const std::string& part) {
+  if (part.find_first_not_of('.') == std::string::npos) return part;
+  return part.substr(0, part.find_last_not_of('.') + 1);
+}
+
+bool is_drive_change(std::string_view word) { return word.size() == 2 && word[1] == ':'; }
+
+}  // namespace
+
+Dos::Dos(Machine& machine) : machine_(machine) {}
+
+void Dos::set_current_directory(fs::path dir) { cwd_ = normalized(dir); }
+
+bool Dos::interpreter_startable() const {
+  const auto found = environment_.find("COMSPEC");
+  if (found == environment_.end()) return true;
+  const std::string name = dos_names::split_last(command_line::trim(found->second)).name;
+  return dos_names::iequals(name, "COMMAND.COM");
+}
+
+std::optional<fs::path> Dos::resolve(std::string_view dos_name, bool for_creation) const {
+  const dos_names::DosPath path = dos_names::split_path(dos_name);
+  if (!path.absolute && path.parts.empty()) return std::nullopt;
+  fs::path at = path.absolute ? cwd_.root_path() : cwd_;
+  for (const std::string& raw : path.parts) {
+    const std::string part = without_trailing_dots(raw);
+    if (part == ".") continue;
+    if (part == "..") {
+      at = parent_of(at);
+      continue;
+    }
+    if (auto next = dos_names::find_entry(at, part)) {
+      at = std::move(*next);
+    } else if (for_creation) {
+      at /= part;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return at;
+}
+
+std::optional<fs::path> Dos::existing(std::string_view dos_name) const {
+  return resolve(dos_name, false);
+}
+
+fs::path Dos::for_creation(std::string_view dos_name) const {
+  return resolve(dos_name, true).value_or(cwd_);
+}
+
+void Dos::run(std::string_view line) {
+  const CommandRunning running(machine_.keyboard);
+  const command_line::Line parsed = command_line::take_redirections(line);
+  ConsoleOutput console(machine_.console);
+  if (parsed.empty_redirection) {
+    say(console, complaint::kFileCreation);
+    return;
+  }
+  if (!parsed.output || dos_names::iequals(parsed.output->name, "CON")) {
+    execute(parsed.text, console);
+    return;
+  }
+  if (dos_names::is_nul_device(parsed.output->name)) {
+    NulOutput nul;
+    execute(parsed.text, nul);
+    return;
+  }
+  FileOutput file(for_creation(parsed.output->name), parsed.output->append);
+  if (!file.is_open()) {
+    say(console, complaint::kFileCreation);
+    return;
+  }
+  execute(parsed.text, file);
+}
+
+void Dos::execute(std::string_view text, Output& out) {
+  const auto command = command_line::split_command(text);
+  if (!command || is_drive_change(command->word)) return;  // there is one drive
+  if (const Builtin* builtin = find_builtin(command->name)) {
+    BuiltinCall call{machine_, command->builtin_tail, out};
+    builtin->handler(call);
+    return;
+  }
+  run_outside_program(machine_, command->word, command->tail, out);
+}
+
+}  // namespace lumo

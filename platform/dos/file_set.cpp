@@ -1,0 +1,91 @@
+#include "platform/dos/file_set.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/names.h"
+
+namespace lumo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_file(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool pump(int from_fd, int to_fd) {
+  std::array<char, 1 << 16> buffer{};
+  for (;;) {
+    const ssize_t got = ::read(from_fd, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    if (!write_all(to_fd, buffer.data(), static_cast<std::size_t>(got))) return false;
+  }
+}
+
+}  // namespace
+
+FileSet find_files(const Dos& dos, std::string_view dos_name) {
+  FileSet set;
+  const auto [dir_name, name] = dos_names::split_last(dos_name);
+  set.wildcard = dos_names::has_wildcard(name);
+  if (!set.wildcard) {
+    if (const auto file = dos.existing(dos_name); file && is_file(*file)) set.files.push_back(*file);
+    return set;
+  }
+  const auto dir = dir_name.empty() ? std::optional<fs::path>(dos.current_directory())
+                                    : dos.existing(dir_name);
+  if (!dir) return set;
+  for (const auto& entry : dos_names::matching_entries(*dir, name)) {
+    if (is_file(entry)) set.files.push_back(entry);
+  }
+  return set;
+}
+
+bool copy_file_contents(const fs::path& from, const fs::path& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  std::string temp = (to.parent_path() / ".lumo-copy-XXXXXX").string();
+  const int out = ::mkstemp(temp.data());
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(out, 0666 & ~mask);
+  bool ok = pump(in, out);
+  ::close(in);
+  ok = (::close(out) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), to.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace lumo

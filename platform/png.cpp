@@ -1,0 +1,130 @@
+#include "platform/png.h"
+
+#include <png.h>
+
+#include <array>
+#include <csetjmp>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "platform/rom_font.h"
+
+namespace lumo {
+namespace {
+
+constexpr int kHeightPx = Display::kRows * Display::kGlyphBytes;
+
+constexpr std::array<std::uint32_t, 16> kVgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+const std::uint8_t* font_of(const Display& display) {
+  const std::vector<std::uint8_t>& loaded = display.font_glyphs();
+  if (loaded.size() == 256 * Display::kGlyphBytes) return loaded.data();
+  return rom_font().data();
+}
+
+void draw_cell(const Cell& cell, const std::uint8_t* font, bool blink_enabled, int cell_width_px,
+               std::uint8_t* top_left, int stride_px) {
+  const std::uint8_t fg = cell.attr & 0x0F;
+  const std::uint8_t bg = blink_enabled ? (cell.attr >> 4) & 0x07 : cell.attr >> 4;
+  const bool line_drawing = cell.ch >= 0xC0 && cell.ch <= 0xDF;
+  const std::uint8_t* glyph = font + cell.ch * Display::kGlyphBytes;
+  for (int row = 0; row < Display::kGlyphBytes; ++row) {
+    std::uint8_t* out = top_left + row * stride_px;
+    const std::uint8_t bits = glyph[row];
+    for (int col = 0; col < 8; ++col) out[col] = (bits & (0x80 >> col)) ? fg : bg;
+    if (cell_width_px == 9) out[8] = (line_drawing && (bits & 0x01)) ? fg : bg;
+  }
+}
+
+struct PngWriter {
+  std::FILE* file = nullptr;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngWriter() {
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    if (file != nullptr) std::fclose(file);
+  }
+};
+
+bool encode(const std::vector<std::uint8_t>& pixels, int width_px, const std::string& font_name,
+            const std::filesystem::path& file) {
+  PngWriter writer;
+  writer.file = std::fopen(file.c_str(), "wb");
+  if (writer.file == nullptr) return false;
+  writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (writer.png == nullptr) return false;
+  writer.info = png_create_info_struct(writer.png);
+  if (writer.info == nullptr) return false;
+  // Everything with a destructor is made before setjmp: libpng reports a
+  // failure by jumping back to it.
+  std::array<png_color, 16> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    palette[i].red = static_cast<png_byte>(kVgaPalette[i] >> 16);
+    palette[i].green = static_cast<png_byte>(kVgaPalette[i] >> 8);
+    palette[i].blue = static_cast<png_byte>(kVgaPalette[i]);
+  }
+  // The font the screen showed, for a reader of the picture.
+  std::string font_text = font_name.empty() ? std::string("ROM") : font_name;
+  std::string font_key = "Font";
+  png_text text{};
+  text.compression = PNG_TEXT_COMPRESSION_NONE;
+  text.key = font_key.data();
+  text.text = font_text.data();
+  if (setjmp(png_jmpbuf(writer.png))) return false;
+
+  png_init_io(writer.png, writer.file);
+  png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(width_px), kHeightPx, 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(writer.png, writer.info, palette.data(), static_cast<int>(palette.size()));
+  png_set_text(writer.png, writer.info, &text, 1);
+  png_write_info(writer.png, writer.info);
+  for (int row = 0; row < kHeightPx; ++row)
+    png_write_row(writer.png, pixels.data() + static_cast<std::size_t>(row) * width_px);
+  png_write_end(writer.png, writer.info);
+  const bool flushed = std::fflush(writer.file) == 0;
+  const bool closed = std::fclose(writer.file) == 0;
+  writer.file = nullptr;
+  return flushed && closed;
+}
+
+}  // namespace
+
+std::uint32_t vga_colour(int index) { return kVgaPalette[static_cast<std::size_t>(index & 0x0F)]; }
+
+std::vector<std::uint8_t> render_screen(const Display& display, int width_px) {
+  if (width_px != 640 && width_px != 720) return {};
+  const int cell_width_px = width_px / Display::kCols;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_px) * kHeightPx);
+  const std::uint8_t* font = font_of(display);
+  for (int row = 1; row <= Display::kRows; ++row) {
+    for (int col = 1; col <= Display::kCols; ++col) {
+      std::uint8_t* top_left = pixels.data() +
+                               static_cast<std::size_t>((row - 1) * Display::kGlyphBytes) * width_px +
+                               static_cast<std::size_t>((col - 1) * cell_width_px);
+      draw_cell(display.at(row, col), font, display.blink_enabled(), cell_width_px, top_left, width_px);
+    }
+  }
+  return pixels;
+}
+
+bool write_screen_png(const Display& display, const std::filesystem::path& file, int width_px) {
+  const std::vector<std::uint8_t> pixels = render_screen(display, width_px);
+  if (pixels.empty()) return false;
+  std::filesystem::path partial = file;
+  partial += ".part";
+  std::error_code ignored;
+  if (!encode(pixels, width_px, display.font_name(), partial)) {
+    std::filesystem::remove(partial, ignored);
+    return false;
+  }
+  std::error_code renamed;
+  std::filesystem::rename(partial, file, renamed);
+  if (renamed) std::filesystem::remove(partial, ignored);
+  return !renamed;
+}
+
+}  // namespace lumo

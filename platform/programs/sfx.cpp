@@ -1,0 +1,222 @@
+// data.exe a: the issue archive unpacks itself. The file is a stub followed
+// by a ZIP payload; libarchive's seekable ZIP reader finds the payload by its
+// central directory at the end. Every entry is written under a temporary
+// name and only renamed into place once the whole archive has been read, so
+// a damaged archive leaves nothing behind.
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "platform/dos/names.h"
+#include "platform/dos/outputs.h"
+#include "platform/machine.h"
+#include "platform/programs/program.h"
+
+namespace lumo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t kMaxTotalBytes = std::int64_t{256} << 20;
+constexpr int kMaxEntries = 4096;
+
+struct ArchiveCloser {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+
+// A name as stored, if it is a plain relative path: no root, no drive, no
+// "..", no empty or "." parts. Backslashes count as separators.
+std::optional<fs::path> safe_relative(std::string_view stored) {
+  if (stored.empty() || stored.find('\0') != std::string_view::npos) return std::nullopt;
+  if (stored.front() == '/' || stored.front() == '\\') return std::nullopt;
+  if (stored.find(':') != std::string_view::npos) return std::nullopt;
+  fs::path relative;
+  std::string part;
+  const auto flush = [&]() -> bool {
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") relative /= part;
+    part.clear();
+    return true;
+  };
+  for (const char c : stored) {
+    if (c == '/' || c == '\\') {
+      if (!flush()) return std::nullopt;
+    } else {
+      part += c;
+    }
+  }
+  if (!flush() || relative.empty()) return std::nullopt;
+  return relative;
+}
+
+class Unpacker {
+ public:
+  Unpacker(fs::path destination, Output& out) : destination_(std::move(destination)), out_(out) {}
+  ~Unpacker() { discard(); }
+  Unpacker(const Unpacker&) = delete;
+  Unpacker& operator=(const Unpacker&) = delete;
+
+  bool run(const fs::path& archive_file);
+
+ private:
+  struct Pending {
+    fs::path temp;
+    fs::path target;
+  };
+
+  bool entry(archive* a, archive_entry* e);
+  bool make_directories(const fs::path& relative);
+  bool extract_file(archive* a, const fs::path& target);
+  bool fail(std::string_view why);
+  void discard();
+  void commit();
+
+  fs::path destination_;
+  Output& out_;
+  std::vector<Pending> pending_;
+  std::vector<fs::path> created_dirs_;
+  std::int64_t total_bytes_ = 0;
+  int entries_ = 0;
+  int refused_ = 0;
+};
+
+bool Unpacker::fail(std::string_view why) {
+  say(out_, std::string("data.exe: ") + std::string(why) + "; nothing was unpacked");
+  discard();
+  return false;
+}
+
+void Unpacker::discard() {
+  std::error_code ec;
+  for (const Pending& p : pending_) fs::remove(p.temp, ec);
+  pending_.clear();
+  for (auto it = created_dirs_.rbegin(); it != created_dirs_.rend(); ++it) fs::remove(*it, ec);
+  created_dirs_.clear();
+}
+
+void Unpacker::commit() {
+  for (const Pending& p : pending_) {
+    if (::rename(p.temp.c_str(), p.target.c_str()) != 0) {
+      say(out_, "data.exe: cannot write " + p.target.filename().string());
+      std::error_code ec;
+      fs::remove(p.temp, ec);
+    }
+  }
+  pending_.clear();
+  created_dirs_.clear();
+}
+
+bool Unpacker::run(const fs::path& archive_file) {
+  ArchivePtr a(archive_read_new());
+  archive_read_support_format_zip_seekable(a.get());
+  if (archive_read_open_filename(a.get(), archive_file.c_str(), 1 << 16) != ARCHIVE_OK) {
+    return fail("the archive is damaged or incomplete");
+  }
+  archive_entry* e = nullptr;
+  int status = ARCHIVE_OK;
+  while ((status = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+    if (++entries_ > kMaxEntries) return fail("the archive holds too many files");
+    if (!entry(a.get(), e)) return false;
+  }
+  if (status != ARCHIVE_EOF) return fail("the archive is damaged or incomplete");
+  commit();
+  return true;
+}
+
+bool Unpacker::entry(archive* a, archive_entry* e) {
+  const char* stored = archive_entry_pathname(e);
+  const std::string name = stored != nullptr ? stored : "";
+  const auto relative = safe_relative(name);
+  const auto type = archive_entry_filetype(e);
+  const bool link = archive_entry_hardlink(e) != nullptr || archive_entry_symlink(e) != nullptr;
+  if (!relative || link || (type != AE_IFREG && type != AE_IFDIR)) {
+    // Never written: a path that leaves this directory, a link, a device.
+    say(out_, "data.exe: refused " + name);
+    ++refused_;
+    return true;
+  }
+  if (type == AE_IFDIR) return make_directories(*relative);
+  if (archive_entry_size_is_set(e) && archive_entry_size(e) > kMaxTotalBytes - total_bytes_) {
+    return fail("the archive unpacks to more than 256 MiB");
+  }
+  if (!make_directories(relative->parent_path())) return false;
+  return extract_file(a, destination_ / *relative);
+}
+
+bool Unpacker::make_directories(const fs::path& relative) {
+  fs::path at = destination_;
+  for (const auto& part : relative) {
+    at /= part;
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(at, ec).type();
+    if (type == fs::file_type::directory) continue;
+    if (type != fs::file_type::not_found || !fs::create_directory(at, ec) || ec) {
+      return fail("cannot create the directory " + relative.string());
+    }
+    created_dirs_.push_back(at);
+  }
+  return true;
+}
+
+bool Unpacker::extract_file(archive* a, const fs::path& target) {
+  std::string temp = (target.parent_path() / ".lumo-unpack-XXXXXX").string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return fail("cannot write " + target.filename().string());
+  pending_.push_back({temp, target});
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  std::array<char, 1 << 16> buffer{};
+  bool ok = true;
+  for (;;) {
+    const la_ssize_t got = archive_read_data(a, buffer.data(), buffer.size());
+    if (got < 0) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    total_bytes_ += got;
+    if (total_bytes_ > kMaxTotalBytes) {
+      ::close(fd);
+      return fail("the archive unpacks to more than 256 MiB");
+    }
+    const char* data = buffer.data();
+    std::size_t left = static_cast<std::size_t>(got);
+    while (ok && left > 0) {
+      const ssize_t written = ::write(fd, data, left);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) ok = false;
+      else {
+        data += written;
+        left -= static_cast<std::size_t>(written);
+      }
+    }
+    if (!ok) break;
+  }
+  if (::close(fd) != 0) ok = false;
+  if (!ok) return fail("the archive is damaged or incomplete");
+  return true;
+}
+
+}  // namespace
+
+void run_sfx(ProgramCall& call) {
+  if (call.args.empty() || !dos_names::iequals(call.args[0], "a")) {
+    say(call.out, "Self-extracting issue archive: run it with the argument a to unpack it here.");
+    return;
+  }
+  Unpacker unpacker(call.machine.dos.current_directory(), call.out);
+  unpacker.run(call.program_file);
+}
+
+}  // namespace lumo

@@ -1,0 +1,241 @@
+#include "platform/terminal/exit_guard.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+
+namespace lumo::exit_guard {
+namespace {
+
+constexpr std::array kInterruptSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array kControlSignals = {SIGTSTP, SIGCONT, SIGWINCH, SIGALRM};
+constexpr int kFallbackSeconds = 1;
+
+// Everything a handler touches: plain data, written before the handlers go in.
+struct Guard {
+  int tty_fd = -1;
+  int wake_fd = -1;
+  termios saved{};
+  termios raw{};
+  volatile sig_atomic_t installed = 0;  // the terminal is in our hands
+  volatile sig_atomic_t kitty_pushed = 0;
+  volatile sig_atomic_t pending_interrupt = 0;
+  volatile sig_atomic_t redraw = 0;
+  volatile sig_atomic_t resize = 0;
+  volatile sig_atomic_t entered_again = 0;  // by on_continue, while on_stop waits
+};
+Guard guard;
+
+struct SavedAction {
+  int signal = 0;
+  struct sigaction action {};
+  bool replaced = false;
+};
+std::array<SavedAction, kInterruptSignals.size() + kFatalSignals.size() + kControlSignals.size()>
+    saved_actions{};
+std::terminate_handler previous_terminate = nullptr;
+bool exit_hook_registered = false;
+
+void write_fixed(const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(guard.tty_fd, text, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+template <std::size_t N>
+void write_fixed(const char (&text)[N]) {
+  write_fixed(text, N - 1);
+}
+
+void wake() {
+  if (guard.wake_fd < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t ignored = ::write(guard.wake_fd, &byte, 1);
+}
+
+// Restores what the reader had, but keeps the guard: a stop comes back.
+void leave_for_now() {
+  if (guard.kitty_pushed != 0) write_fixed(kKittyPop);
+  write_fixed(kLeaveSequence);
+  ::tcsetattr(guard.tty_fd, TCSANOW, &guard.saved);
+}
+
+void on_interrupt(int signal) {
+  const int saved_errno = errno;
+  if (guard.installed == 0) die_by_signal(signal);
+  if (guard.pending_interrupt != 0) {  // the second one: no more waiting
+    restore_terminal_now();
+    die_by_signal(signal);
+  }
+  guard.pending_interrupt = signal;
+  wake();
+  ::alarm(kFallbackSeconds);
+  errno = saved_errno;
+}
+
+void on_fallback_alarm(int) {
+  const int signal = guard.pending_interrupt;
+  if (signal == 0) return;
+  restore_terminal_now();
+  die_by_signal(signal);
+}
+
+void on_fatal(int signal) {
+  restore_terminal_now();
+  die_by_signal(signal);
+}
+
+// Raw mode and the alternate screen again, and a full redraw asked for.
+void enter_again() {
+  if (guard.installed == 0) return;
+  ::tcsetattr(guard.tty_fd, TCSANOW, &guard.raw);
+  write_fixed(kEnterSequence);
+  if (guard.kitty_pushed != 0) write_fixed(kKittyPush);
+  guard.entered_again = 1;
+  guard.redraw = 1;
+  wake();
+}
+
+void on_stop(int) {
+  const int saved_errno = errno;
+  if (guard.installed != 0) leave_for_now();
+  guard.entered_again = 0;
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &fallback, &ours);
+  sigset_t stop_only;
+  sigemptyset(&stop_only);
+  sigaddset(&stop_only, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);  // blocked, raise() would return at once
+  ::raise(SIGTSTP);
+  // Continued, and on_continue has entered again; or the stop was discarded
+  // (an orphaned process group does not stop), and nobody has.
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  if (guard.entered_again == 0) enter_again();
+  errno = saved_errno;
+}
+
+void on_continue(int) {
+  const int saved_errno = errno;
+  enter_again();
+  errno = saved_errno;
+}
+
+void on_resize(int) {
+  const int saved_errno = errno;
+  guard.resize = 1;
+  wake();
+  errno = saved_errno;
+}
+
+void handle(SavedAction& slot, int signal, void (*handler)(int), bool respect_ignored) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigfillset(&action.sa_mask);
+  sigdelset(&action.sa_mask, SIGCONT);  // must reach us while on_stop waits in raise()
+  // A background job that touches the terminal must stop, not take it over.
+  sigdelset(&action.sa_mask, SIGTTOU);
+  sigdelset(&action.sa_mask, SIGTTIN);
+  for (int fatal : kFatalSignals) sigdelset(&action.sa_mask, fatal);
+  action.sa_flags = SA_RESTART;
+  slot.signal = signal;
+  ::sigaction(signal, nullptr, &slot.action);
+  slot.replaced = !(respect_ignored && slot.action.sa_handler == SIG_IGN);
+  if (slot.replaced) ::sigaction(signal, &action, nullptr);
+}
+
+void on_terminate() {
+  restore_terminal_now();
+  if (previous_terminate != nullptr) previous_terminate();
+  std::abort();
+}
+
+void at_exit() { restore_terminal_now(); }
+
+}  // namespace
+
+void install(int tty_fd, const termios& saved, const termios& raw, int wake_fd) {
+  guard.tty_fd = tty_fd;
+  guard.wake_fd = wake_fd;
+  guard.saved = saved;
+  guard.raw = raw;
+  guard.kitty_pushed = 0;
+  guard.pending_interrupt = 0;
+  guard.redraw = 0;
+  guard.resize = 0;
+  guard.installed = 1;
+  std::size_t slot = 0;
+  // Signals the caller of the program chose to ignore (nohup, a background
+  // job) stay ignored.
+  for (int signal : kInterruptSignals) handle(saved_actions[slot++], signal, on_interrupt, true);
+  for (int signal : kFatalSignals) handle(saved_actions[slot++], signal, on_fatal, false);
+  handle(saved_actions[slot++], SIGTSTP, on_stop, true);
+  handle(saved_actions[slot++], SIGCONT, on_continue, false);
+  handle(saved_actions[slot++], SIGWINCH, on_resize, false);
+  handle(saved_actions[slot++], SIGALRM, on_fallback_alarm, false);
+  previous_terminate = std::set_terminate(on_terminate);
+  if (!exit_hook_registered) {
+    std::atexit(at_exit);
+    exit_hook_registered = true;
+  }
+}
+
+void uninstall() {
+  if (guard.installed == 0) return;
+  ::alarm(0);
+  for (SavedAction& slot : saved_actions) {
+    if (slot.replaced) ::sigaction(slot.signal, &slot.action, nullptr);
+    slot.replaced = false;
+  }
+  std::set_terminate(previous_terminate);
+  guard.installed = 0;
+  guard.kitty_pushed = 0;
+}
+
+void set_kitty_pushed(bool pushed) { guard.kitty_pushed = pushed ? 1 : 0; }
+int pending_interrupt() { return guard.pending_interrupt; }
+void cancel_fallback() { ::alarm(0); }
+
+bool take_redraw_request() {
+  if (guard.redraw == 0) return false;
+  guard.redraw = 0;
+  return true;
+}
+
+bool take_resize_request() {
+  if (guard.resize == 0) return false;
+  guard.resize = 0;
+  return true;
+}
+
+void restore_terminal_now() {
+  if (guard.installed == 0) return;
+  guard.installed = 0;
+  leave_for_now();
+}
+
+void die_by_signal(int signal) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+
+}  // namespace lumo::exit_guard

@@ -1,0 +1,53 @@
+#pragma once
+// What makes every way out of the program leave the terminal as it found
+// it: signal handlers, the terminate handler and an exit hook, sharing one
+// set of fixed strings and the saved termios, so that a handler can restore
+// the terminal with write(2) and tcsetattr(3) alone.
+//
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT: the handler notes the signal and wakes
+// the host's poll through the self-pipe; wait() then throws Interrupted. If
+// no wait() takes it up within a second, or a second such signal comes, the
+// handler restores the terminal itself and the process dies of the signal.
+// SIGTSTP: restore, stop (with SIGTSTP unblocked: a blocked one would make
+// raise() return at once and the process spin); SIGCONT enters again and
+// asks for a full redraw. SIGWINCH asks for a new size. Fatal signals
+// (SIGSEGV, SIGABRT ...) restore and die as they would have.
+#include <termios.h>
+
+namespace lumo::exit_guard {
+
+// raw is what enter() set; saved what was there before. wake_fd: the write
+// end of the host's self-pipe.
+void install(int tty_fd, const termios& saved, const termios& raw, int wake_fd);
+// Puts back the handlers that were there before install().
+void uninstall();
+
+// The kitty keyboard flags are pushed (a restore pops them first).
+void set_kitty_pushed(bool pushed);
+
+// The interrupting signal noted by a handler, 0 for none. It stays noted, so
+// a later one still counts as the second.
+int pending_interrupt();
+// Called by wait() when it takes up the interrupt: the one-second fallback is
+// no longer needed.
+void cancel_fallback();
+bool take_redraw_request();  // after SIGCONT
+bool take_resize_request();  // after SIGWINCH
+
+// Async-signal-safe: pops kitty flags if pushed, resets, leaves the
+// alternate screen, restores termios. Does nothing when not installed.
+void restore_terminal_now();
+
+// Dies of the signal with its default action (after the terminal is
+// restored); _exit(128 + signal) should the signal not end the process.
+[[noreturn]] void die_by_signal(int signal);
+
+// The fixed strings.
+inline constexpr char kEnterSequence[] =
+    "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2004l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l"
+    "\x1b[0m\x1b[2J";
+inline constexpr char kLeaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+inline constexpr char kKittyPush[] = "\x1b[>9u";
+inline constexpr char kKittyPop[] = "\x1b[<u";
+
+}  // namespace lumo::exit_guard

@@ -1,0 +1,177 @@
+#include "platform/terminal/line_host.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/cp437.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/system_clock.h"
+
+namespace lumo {
+namespace {
+
+bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+
+}  // namespace
+
+void LineHost::attach(Display& display, Keyboard& keyboard) {
+  display_ = &display;
+  keyboard_ = &keyboard;
+}
+
+std::string LineHost::row_line(int row) const {
+  int last = Display::kCols;
+  while (last >= 1 && is_blank(display_->at(row, last).ch)) --last;
+  std::string line;
+  for (int col = 1; col <= last; ++col) {
+    const std::uint8_t ch = display_->at(row, col).ch;
+    append_utf8(line, is_blank(ch) ? U' ' : cp437_to_unicode(ch));
+  }
+  return line;
+}
+
+void LineHost::follow_scrolling() {
+  // The rows written so far may have moved up: find the smallest shift under
+  // which the screen still shows them.
+  const int count = static_cast<int>(written_.size());
+  for (int shift = 0; shift < count; ++shift) {
+    bool matches = true;
+    for (int row = 1; row + shift <= count && matches; ++row) {
+      matches = row_line(row) == written_[row + shift - 1];
+    }
+    if (matches) {
+      written_.erase(written_.begin(), written_.begin() + shift);
+      return;
+    }
+  }
+  written_.clear();
+}
+
+void LineHost::write_line(const std::string& line) {
+  std::string out;
+  if (!partial_.empty() && line.compare(0, partial_.size(), partial_) == 0) {
+    out = line.substr(partial_.size());
+  } else {
+    if (!partial_.empty()) out = "\n";
+    out += line;
+  }
+  partial_.clear();
+  write_all(out + "\n");
+  written_.push_back(line);
+}
+
+void LineHost::present() {
+  if (display_ == nullptr) return;
+  follow_scrolling();
+  while (static_cast<int>(written_.size()) < display_->cursor_row() - 1) {
+    write_line(row_line(static_cast<int>(written_.size()) + 1));
+  }
+}
+
+void LineHost::finish() {
+  if (display_ == nullptr) return;
+  present();
+  const std::string last = row_line(display_->cursor_row());
+  if (!last.empty()) write_line(last);
+}
+
+void LineHost::write_partial_cursor_row() {
+  // A prompt without line end ("... drücken") must show before the key wait.
+  const int row = display_->cursor_row();
+  if (static_cast<int>(written_.size()) != row - 1) return;
+  std::string line = row_line(row);
+  if (line.compare(0, partial_.size(), partial_) != 0) return;
+  if (line.size() > partial_.size()) {
+    write_all(line.substr(partial_.size()));
+    partial_ = line;
+  }
+}
+
+void LineHost::wait(std::int64_t deadline_us, WaitReason reason) {
+  present();
+  if (keyboard_ == nullptr || keyboard_->has_key()) return;
+  if (reason == WaitReason::key) {
+    write_partial_cursor_row();
+    if (!read_one_key(deadline_us)) keyboard_->press_without_key();
+    return;
+  }
+  const std::int64_t now = now_us();
+  if (deadline_us != kForever && deadline_us > now) {
+    const timespec pause{static_cast<time_t>((deadline_us - now) / 1'000'000),
+                         static_cast<long>((deadline_us - now) % 1'000'000) * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+// True when a key arrived, or the deadline passed; false when there is no
+// terminal to read from (the caller then counts the wait as answered).
+bool LineHost::read_one_key(std::int64_t deadline_us) {
+  if (input_ended_ || ::isatty(in_fd_) == 0) return false;
+  termios saved{};
+  if (::tcgetattr(in_fd_, &saved) != 0) return false;
+  termios keyed = saved;
+  keyed.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);  // Ctrl-C is a key here too
+  keyed.c_cc[VMIN] = 0;
+  keyed.c_cc[VTIME] = 0;
+  ::tcsetattr(in_fd_, TCSANOW, &keyed);
+  KeyDecoder decoder;
+  bool pressed = false;
+  for (;;) {
+    const std::int64_t now = now_us();
+    std::int64_t wake_us = deadline_us;
+    if (const auto escape = decoder.timeout_deadline_us()) wake_us = std::min(wake_us, *escape);
+    if (now >= deadline_us) break;
+    pollfd input{in_fd_, POLLIN, 0};
+    const std::int64_t left_ms = (wake_us - now + 999) / 1000;
+    const int ready = ::poll(&input, 1, wake_us == kForever ? -1 : static_cast<int>(std::min<std::int64_t>(left_ms, 1'000'000)));
+    if (ready < 0 && errno == EINTR) continue;
+    std::vector<InputEvent> events;
+    if (ready > 0) {
+      char buffer[64];
+      const ssize_t got = ::read(in_fd_, buffer, sizeof buffer);
+      if (got <= 0 && (input.revents & (POLLHUP | POLLERR)) != 0) {
+        input_ended_ = true;
+        break;
+      }
+      if (got > 0) events = decoder.feed(std::string_view(buffer, static_cast<std::size_t>(got)), now_us());
+    }
+    if (ready < 0) {
+      input_ended_ = true;
+      break;
+    }
+    if (const auto escape = decoder.timeout_deadline_us(); escape && now_us() >= *escape) {
+      const auto expired = decoder.expire(now_us());
+      events.insert(events.end(), expired.begin(), expired.end());
+    }
+    for (const InputEvent& event : events) {
+      if (event.kind == InputEvent::Kind::key) keyboard_->press(event.key);
+      if (event.kind == InputEvent::Kind::key || event.kind == InputEvent::Kind::interrupt) pressed = true;
+    }
+    if (pressed) break;
+  }
+  ::tcsetattr(in_fd_, TCSANOW, &saved);
+  return pressed || !input_ended_;
+}
+
+std::int64_t LineHost::now_us() { return monotonic_now_us(); }
+
+double LineHost::clock_seconds() { return local_dos_clock_seconds(); }
+
+void LineHost::write_all(const std::string& bytes) const {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace lumo

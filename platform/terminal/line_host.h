@@ -1,0 +1,48 @@
+#pragma once
+// A host for textedition: no screen of its own. Each display row is written
+// as a plain UTF-8 line (trailing blanks trimmed) once the cursor has left
+// it, so output to a pipe or a file is plain text. A key wait reads one key
+// from a terminal stdin; without a terminal, or at its end, a key wait
+// returns at once as if a key went down.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace lumo {
+
+class LineHost : public Host {
+ public:
+  explicit LineHost(int out_fd = 1, int in_fd = 0) : out_fd_(out_fd), in_fd_(in_fd) {}
+
+  void attach(Display& display, Keyboard& keyboard) override;
+  // Writes the rows above the cursor row that are not written yet.
+  void present() override;
+  void wait(std::int64_t deadline_us, WaitReason reason) override;
+  std::int64_t now_us() override;
+  double clock_seconds() override;
+  void beep() override {}
+  // Writes what is left: the rows up to the cursor row, and the cursor row
+  // itself when it holds text.
+  void finish();
+
+ private:
+  std::string row_line(int row) const;
+  // Rows written earlier that have since scrolled up.
+  void follow_scrolling();
+  void write_line(const std::string& line);
+  void write_partial_cursor_row();
+  bool read_one_key(std::int64_t deadline_us);
+  void write_all(const std::string& bytes) const;
+
+  int out_fd_ = 1;
+  int in_fd_ = 0;
+  Display* display_ = nullptr;
+  Keyboard* keyboard_ = nullptr;
+  std::vector<std::string> written_;  // rows 1.. as written
+  std::string partial_;               // the start of the next row, written before a key wait
+  bool input_ended_ = false;
+};
+
+}  // namespace lumo

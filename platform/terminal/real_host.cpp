@@ -1,0 +1,256 @@
+#include "platform/terminal/real_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/terminal/exit_guard.h"
+#include "platform/terminal/system_clock.h"
+
+namespace lumo {
+namespace {
+
+termios raw_mode_of(const termios& original) {
+  termios raw = original;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 0;  // poll(2) does the waiting
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+timespec timespec_from_us(std::int64_t us) {
+  return timespec{static_cast<time_t>(us / 1'000'000), static_cast<long>(us % 1'000'000) * 1000};
+}
+
+}  // namespace
+
+std::optional<std::string> RealHost::unusable_reason() {
+  if (::isatty(STDIN_FILENO) == 0) return "the magazine needs a terminal: standard input is not one";
+  if (::isatty(STDOUT_FILENO) == 0) return "the magazine needs a terminal: standard output is not one";
+  return std::nullopt;
+}
+
+RealHost::RealHost()
+    : renderer_(colour_mode_from_environment(std::getenv("TERM"), std::getenv("COLORTERM"))) {
+  int fds[2] = {-1, -1};
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wake_read_fd_ = fds[0];
+    wake_write_fd_ = fds[1];
+  }
+}
+
+RealHost::~RealHost() {
+  leave(nullptr);
+  if (wake_read_fd_ >= 0) ::close(wake_read_fd_);
+  if (wake_write_fd_ >= 0) ::close(wake_write_fd_);
+}
+
+void RealHost::enter() {
+  if (entered_) return;
+  ::tcgetattr(in_fd_, &saved_termios_);
+  raw_termios_ = raw_mode_of(saved_termios_);
+  exit_guard::install(out_fd_, saved_termios_, raw_termios_, wake_write_fd_);
+  ::tcsetattr(in_fd_, TCSANOW, &raw_termios_);
+  entered_ = true;
+  write_all(exit_guard::kEnterSequence);
+  renderer_.invalidate();
+  update_size();
+  detect_kitty();
+}
+
+void RealHost::leave(const Display* final_screen) {
+  if (!entered_) return;
+  std::string out;
+  if (kitty_pushed_) out += exit_guard::kKittyPop;
+  out += exit_guard::kLeaveSequence;
+  write_all(out);
+  ::tcsetattr(in_fd_, TCSADRAIN, &saved_termios_);
+  exit_guard::uninstall();
+  kitty_pushed_ = false;
+  entered_ = false;
+  if (final_screen != nullptr) write_all(final_picture(*final_screen, renderer_.colour_mode()));
+}
+
+void RealHost::die_by_signal(int signal) { exit_guard::die_by_signal(signal); }
+
+// Only kitty answers CSI ? u, and it answers before the DA1 reply that every
+// terminal gives; so the DA1 reply ends the wait early everywhere else.
+void RealHost::detect_kitty() {
+  write_all("\x1b[?u\x1b[c");
+  const std::int64_t give_up_us = now_us() + kDetectTimeoutUs;
+  bool answered = false;
+  while (!answered) {
+    const std::int64_t now = now_us();
+    if (now >= give_up_us) break;
+    pollfd input{in_fd_, POLLIN, 0};
+    const timespec timeout = timespec_from_us(give_up_us - now);
+    if (::ppoll(&input, 1, &timeout, nullptr) <= 0) continue;
+    char buffer[256];
+    const ssize_t got = ::read(in_fd_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (const InputEvent& event : decoder_.feed(std::string_view(buffer, got), now_us())) {
+      if (event.kind == InputEvent::Kind::kitty_flags) kitty_available_ = true;
+      else if (event.kind == InputEvent::Kind::device_attributes) answered = true;
+      else held_events_.push_back(event);
+    }
+  }
+}
+
+void RealHost::attach(Display& display, Keyboard& keyboard) {
+  display_ = &display;
+  keyboard_ = &keyboard;
+}
+
+void RealHost::update_size() {
+  winsize size{};
+  if (::ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    renderer_.set_terminal_size(size.ws_col, size.ws_row);
+  } else {
+    renderer_.set_terminal_size(Display::kCols, Display::kRows);
+  }
+}
+
+void RealHost::take_signal_requests() {
+  if (const int signal = exit_guard::pending_interrupt(); signal != 0) {
+    exit_guard::cancel_fallback();
+    throw Interrupted{signal};
+  }
+  const bool resized = exit_guard::take_resize_request();
+  const bool continued = exit_guard::take_redraw_request();
+  if (continued) renderer_.invalidate();
+  if (resized || continued) update_size();
+}
+
+void RealHost::present() {
+  if (!entered_ || display_ == nullptr) return;
+  take_signal_requests();
+  write_all(renderer_.frame(*display_, Renderer::blink_lit_at(now_us())));
+}
+
+void RealHost::deliver(const std::vector<InputEvent>& events) {
+  for (const InputEvent& event : events) {
+    switch (event.kind) {
+      case InputEvent::Kind::key: keyboard_->press(event.key); break;
+      case InputEvent::Kind::lone_modifier: keyboard_->press_without_key(); break;
+      case InputEvent::Kind::interrupt: throw Interrupted{0};
+      case InputEvent::Kind::kitty_flags:
+      case InputEvent::Kind::device_attributes: break;  // late answers to enter()'s questions
+    }
+  }
+}
+
+void RealHost::deliver_held_events() {
+  if (held_events_.empty() || keyboard_ == nullptr) return;
+  const std::vector<InputEvent> events = std::move(held_events_);
+  held_events_.clear();
+  deliver(events);
+}
+
+bool RealHost::read_input(std::int64_t now) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(in_fd_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno == EAGAIN;
+    if (got == 0) return true;  // VMIN 0: nothing more for now
+    deliver(decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), now));
+    if (static_cast<std::size_t>(got) < sizeof buffer) return true;
+  }
+}
+
+std::int64_t RealHost::next_wake_us(std::int64_t deadline_us, std::int64_t now) const {
+  std::int64_t wake_us = deadline_us;
+  if (const auto escape = decoder_.timeout_deadline_us()) wake_us = std::min(wake_us, *escape);
+  if (display_ != nullptr && renderer_.fits() && Renderer::has_blinking_cells(*display_)) {
+    wake_us = std::min(wake_us, Renderer::next_blink_change_us(now));
+  }
+  return wake_us;
+}
+
+void RealHost::wait(std::int64_t deadline_us, WaitReason reason) {
+  if (keyboard_ == nullptr) return;
+  const std::uint64_t presses_before = keyboard_->presses();
+  for (;;) {
+    present();
+    deliver_held_events();
+    if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
+    std::int64_t now = now_us();
+    const std::int64_t wake_us = next_wake_us(deadline_us, now);
+    pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
+    const timespec timeout = timespec_from_us(std::max<std::int64_t>(0, wake_us - now));
+    const bool forever = wake_us == kForever;
+    const int ready = ::ppoll(fds, 2, forever ? nullptr : &timeout, nullptr);
+    if (ready < 0 && errno != EINTR) throw Interrupted{SIGHUP};
+    now = now_us();
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+      char drain[64];
+      while (::read(wake_read_fd_, drain, sizeof drain) > 0) {
+      }
+    }
+    if (ready > 0 && (fds[0].revents & POLLIN) != 0 && !read_input(now)) {
+      throw Interrupted{SIGHUP};
+    }
+    if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      throw Interrupted{SIGHUP};  // the terminal went away: waiting on would spin
+    }
+    if (const auto escape = decoder_.timeout_deadline_us(); escape && now >= *escape) {
+      deliver(decoder_.expire(now));
+    }
+    if (keyboard_->has_key() || keyboard_->presses() != presses_before) {
+      present();
+      return;
+    }
+    if (now >= deadline_us) return;
+  }
+}
+
+std::int64_t RealHost::now_us() { return monotonic_now_us(); }
+
+double RealHost::clock_seconds() { return local_dos_clock_seconds(); }
+
+void RealHost::beep() {
+  const std::int64_t now = now_us();
+  if (!entered_ || now - last_beep_us_ < kBeepGapUs) return;
+  last_beep_us_ = now;
+  write_all("\a");
+}
+
+void RealHost::begin_any_key_wait() {
+  if (!entered_ || !kitty_available_ || kitty_pushed_) return;
+  write_all(exit_guard::kKittyPush);
+  kitty_pushed_ = true;
+  exit_guard::set_kitty_pushed(true);
+}
+
+void RealHost::end_any_key_wait() {
+  if (!kitty_pushed_) return;
+  write_all(exit_guard::kKittyPop);
+  kitty_pushed_ = false;
+  exit_guard::set_kitty_pushed(false);
+}
+
+void RealHost::write_all(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(out_fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd output{out_fd_, POLLOUT, 0};
+      ::poll(&output, 1, 100);
+      continue;
+    }
+    if (written <= 0) return;  // the terminal is gone; nothing more to show
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace lumo

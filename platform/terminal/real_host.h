@@ -1,0 +1,85 @@
+#pragma once
+// The reader's terminal: raw mode, the alternate screen, the diffing
+// renderer and the key decoder, restored on every way out (see exit_guard.h).
+#include <termios.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/renderer.h"
+
+namespace lumo {
+
+class RealHost : public Host {
+ public:
+  // A message when stdin or stdout is not a terminal.
+  static std::optional<std::string> unusable_reason();
+
+  RealHost();
+  ~RealHost() override;
+  RealHost(const RealHost&) = delete;
+  RealHost& operator=(const RealHost&) = delete;
+
+  // Raw mode, alternate screen, signal handlers; asks whether the terminal
+  // speaks the kitty keyboard protocol (at most ~100 ms).
+  void enter();
+  // Restores the terminal; with a screen, draws that picture into the normal
+  // screen so it stays above the shell's prompt. Safe to call twice.
+  void leave(const Display* final_screen = nullptr);
+
+  void attach(Display& display, Keyboard& keyboard) override;
+  void present() override;
+  // Throws Interrupted on Ctrl-C (signal 0), SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+  // and SIGHUP when the terminal goes away.
+  void wait(std::int64_t deadline_us, WaitReason reason) override;
+  std::int64_t now_us() override;
+  double clock_seconds() override;
+  void beep() override;
+  void begin_any_key_wait() override;
+  void end_any_key_wait() override;
+
+  bool entered() const { return entered_; }
+  bool kitty_protocol() const { return kitty_available_; }
+  ColourMode colour_mode() const { return renderer_.colour_mode(); }
+
+  // After leave(): ends the process with the signal's default action, so the
+  // caller sees how the program ended.
+  [[noreturn]] static void die_by_signal(int signal);
+
+ private:
+  static constexpr std::int64_t kDetectTimeoutUs = 100'000;
+  static constexpr std::int64_t kBeepGapUs = 200'000;
+
+  void detect_kitty();
+  void take_signal_requests();
+  void update_size();
+  // Reads what stdin holds; false when the terminal has gone.
+  bool read_input(std::int64_t now_us);
+  void deliver(const std::vector<InputEvent>& events);
+  void deliver_held_events();
+  std::int64_t next_wake_us(std::int64_t deadline_us, std::int64_t now_us) const;
+  void write_all(std::string_view bytes) const;
+
+  int in_fd_ = 0;
+  int out_fd_ = 1;
+  int wake_read_fd_ = -1;
+  int wake_write_fd_ = -1;
+  termios saved_termios_{};
+  termios raw_termios_{};
+  Display* display_ = nullptr;
+  Keyboard* keyboard_ = nullptr;
+  Renderer renderer_;
+  KeyDecoder decoder_;
+  std::vector<InputEvent> held_events_;  // keys typed before a keyboard was attached
+  bool entered_ = false;
+  bool kitty_available_ = false;
+  bool kitty_pushed_ = false;
+  std::int64_t last_beep_us_ = -kBeepGapUs;
+};
+
+}  // namespace lumo

@@ -1,0 +1,170 @@
+#include "platform/terminal/renderer.h"
+
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace lumo {
+namespace {
+
+std::string cursor_position(int row, int col) {  // 0-based in, 1-based CUP out
+  std::string out = "\x1b[" + std::to_string(row + 1);
+  if (col > 0) out += ';' + std::to_string(col + 1);
+  return out + 'H';
+}
+
+}  // namespace
+
+const std::string& Renderer::glyph(std::uint8_t byte) {
+  static const auto* table = [] {
+    auto* glyphs = new std::array<std::string, 256>();
+    for (int b = 0; b < 256; ++b) {
+      const bool blank = b == 0x00 || b == 0xFF;
+      (*glyphs)[b] = blank ? std::string(" ") : cp437_to_utf8(static_cast<std::uint8_t>(b));
+    }
+    return glyphs;
+  }();
+  return (*table)[byte];
+}
+
+std::string Renderer::too_small_message(int cols, int rows) {
+  return "the magazine needs an 80x25 terminal, this one is " + std::to_string(cols) + "x" +
+         std::to_string(rows);
+}
+
+void Renderer::set_terminal_size(int cols, int rows) {
+  if (cols == cols_ && rows == rows_) return;
+  cols_ = cols;
+  rows_ = rows;
+  invalidate();
+}
+
+void Renderer::invalidate() {
+  front_valid_ = false;
+  message_shown_ = false;
+  cursor_row_ = cursor_col_ = -1;
+  pen_fg_ = pen_bg_ = -1;
+  cursor_state_known_ = false;
+}
+
+bool Renderer::has_blinking_cells(const Display& display) {
+  if (!display.blink_enabled()) return false;
+  for (const Cell& cell : display.cells()) {
+    if ((cell.attr & 0x80) != 0) return true;
+  }
+  return false;
+}
+
+Renderer::Shown Renderer::shown_cell(const Cell& cell, bool blink_enabled, bool blink_lit) {
+  Shown shown;
+  shown.ch = cell.ch == 0x00 || cell.ch == 0xFF ? ' ' : cell.ch;
+  shown.fg = cell.attr & 0x0F;
+  shown.bg = (cell.attr >> 4) & (blink_enabled ? 0x07 : 0x0F);
+  if (blink_enabled && (cell.attr & 0x80) != 0 && !blink_lit) shown.fg = shown.bg;
+  shown.valid = true;
+  return shown;
+}
+
+void Renderer::set_pen(std::string& out, int fg, int bg) {
+  if (fg == pen_fg_ && bg == pen_bg_) return;
+  out += "\x1b[";
+  if (fg != pen_fg_) out += sgr_foreground(mode_, fg);
+  if (bg != pen_bg_) {
+    if (fg != pen_fg_) out += ';';
+    out += sgr_background(mode_, bg);
+  }
+  out += 'm';
+  pen_fg_ = fg;
+  pen_bg_ = bg;
+}
+
+void Renderer::move_to(std::string& out, int row, int col) {
+  if (row == cursor_row_ && col == cursor_col_) return;
+  const int screen_row = row + offset_row();
+  const int screen_col = col + offset_col();
+  if (row == cursor_row_ && col > cursor_col_ && cursor_col_ >= 0) {
+    // A short gap is cheaper to write again than to jump, when its cells
+    // already show the pen's colours.
+    std::string gap;
+    bool rewritable = true;
+    for (int c = cursor_col_; c < col && rewritable; ++c) {
+      const Shown& cell = front_[row * Display::kCols + c];
+      rewritable = cell.valid && cell.fg == pen_fg_ && cell.bg == pen_bg_;
+      if (rewritable) gap += glyph(cell.ch);
+    }
+    const std::string jump = "\x1b[" + (col - cursor_col_ > 1 ? std::to_string(col - cursor_col_) : "") + "C";
+    out += rewritable && gap.size() <= jump.size() ? gap : jump;
+  } else {
+    out += cursor_position(screen_row, screen_col);
+  }
+  cursor_row_ = row;
+  cursor_col_ = col;
+}
+
+std::string Renderer::small_terminal_frame() {
+  if (message_shown_) return {};
+  message_shown_ = true;
+  front_valid_ = false;
+  cursor_row_ = cursor_col_ = -1;
+  pen_fg_ = pen_bg_ = -1;
+  cursor_state_known_ = false;
+  return "\x1b[?2026h\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + too_small_message(cols_, rows_) + "\x1b[?2026l";
+}
+
+std::string Renderer::frame(const Display& display, bool blink_lit) {
+  if (!fits()) return small_terminal_frame();
+  message_shown_ = false;
+  std::string body;
+  if (!front_valid_) {
+    body += "\x1b[0m\x1b[2J";
+    front_.fill(Shown{});
+    cursor_row_ = cursor_col_ = -1;
+    pen_fg_ = pen_bg_ = -1;
+    front_valid_ = true;
+  }
+  const bool blink_enabled = display.blink_enabled();
+  for (int row = 0; row < Display::kRows; ++row) {
+    for (int col = 0; col < Display::kCols; ++col) {
+      const Shown want = shown_cell(display.at(row + 1, col + 1), blink_enabled, blink_lit);
+      Shown& front = front_[row * Display::kCols + col];
+      if (front == want) continue;
+      move_to(body, row, col);
+      set_pen(body, want.fg, want.bg);
+      body += glyph(want.ch);
+      front = want;
+      // Without autowrap the cursor stays on the last column; elsewhere it
+      // moves on.
+      cursor_col_ = col + 1 < Display::kCols ? col + 1 : -1;
+      if (cursor_col_ < 0) cursor_row_ = -1;
+    }
+  }
+  move_to(body, display.cursor_row() - 1, display.cursor_col() - 1);
+  if (!cursor_state_known_ || !cursor_shown_) body += "\x1b[?25h";
+  cursor_shown_ = true;
+  cursor_state_known_ = true;
+  if (body.empty()) return {};
+  return "\x1b[?2026h" + body + "\x1b[?2026l";
+}
+
+std::string final_picture(const Display& display, ColourMode mode) {
+  std::string out;
+  for (int row = 1; row <= Display::kRows; ++row) {
+    int pen_fg = -1;
+    int pen_bg = -1;
+    for (int col = 1; col <= Display::kCols; ++col) {
+      const Cell& cell = display.at(row, col);
+      const int fg = cell.attr & 0x0F;
+      const int bg = (cell.attr >> 4) & (display.blink_enabled() ? 0x07 : 0x0F);
+      if (fg != pen_fg || bg != pen_bg) {
+        out += "\x1b[" + sgr_foreground(mode, fg) + ';' + sgr_background(mode, bg) + 'm';
+        pen_fg = fg;
+        pen_bg = bg;
+      }
+      out += Renderer::glyph(cell.ch);
+    }
+    out += "\x1b[0m\r\n";
+  }
+  return out;
+}
+
+}  // namespace lumo

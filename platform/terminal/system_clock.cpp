@@ -1,0 +1,25 @@
+#include "platform/terminal/system_clock.h"
+
+#include <time.h>
+
+#include "platform/host.h"
+
+namespace lumo {
+
+std::int64_t monotonic_now_us() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
+double local_dos_clock_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+                         static_cast<double>(now.tv_nsec) / 1e9;
+  return dos_clock_from_seconds(seconds);
+}
+
+}  // namespace lumo

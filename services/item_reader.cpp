@@ -1,0 +1,88 @@
+#include "services/item_reader.h"
+
+namespace lumo {
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kNul = '\0';
+
+class Cursor {
+ public:
+  Cursor(std::string_view bytes, std::size_t next) : bytes_(bytes), next_(next) {}
+  bool at_end() const { return at_end_of_items(bytes_, next_); }
+  char peek() const { return bytes_[next_]; }
+  void advance() { ++next_; }
+  std::size_t next() const { return next_; }
+
+  // Spaces, and the NUL bytes that count for nothing.
+  void skip_spaces() {
+    while (!at_end() && (peek() == ' ' || peek() == kNul)) advance();
+  }
+  // A CR, and the LF after it.
+  void consume_line_end() {
+    advance();
+    if (!at_end() && peek() == kLf) advance();
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t next_ = 0;
+};
+
+std::string read_quoted(Cursor& in) {
+  in.advance();  // the opening quote
+  std::string field;
+  while (!in.at_end() && in.peek() != '"') {
+    if (in.peek() != kNul) field += in.peek();
+    in.advance();
+  }
+  if (!in.at_end()) in.advance();  // the closing quote
+  in.skip_spaces();
+  if (!in.at_end() && in.peek() == ',') {
+    in.advance();
+  } else if (!in.at_end() && in.peek() == kCr) {
+    in.consume_line_end();
+  }
+  return field;
+}
+
+std::string read_unquoted(Cursor& in) {
+  std::string field;
+  while (!in.at_end()) {
+    const char byte = in.peek();
+    if (byte == ',') {
+      in.advance();
+      break;
+    }
+    if (byte == kCr) {
+      in.consume_line_end();
+      break;
+    }
+    // A LF that follows no CR belongs to no line end: it is dropped.
+    if (byte != kLf && byte != kNul) field += byte;
+    in.advance();
+  }
+  const std::size_t first = field.find_first_not_of('\t');
+  field.erase(0, first == std::string::npos ? field.size() : first);
+  const std::size_t last = field.find_last_not_of(' ');
+  field.erase(last == std::string::npos ? 0 : last + 1);
+  return field;
+}
+
+}  // namespace
+
+bool at_end_of_items(std::string_view bytes, std::size_t next) {
+  return next >= bytes.size() || bytes[next] == kEndOfFileByte;
+}
+
+std::optional<std::string> read_next_item(std::string_view bytes, std::size_t& next) {
+  Cursor in(bytes, next);
+  in.skip_spaces();
+  if (in.at_end()) return std::nullopt;
+  std::string field = in.peek() == '"' ? read_quoted(in) : read_unquoted(in);
+  next = in.next();
+  return field;
+}
+
+}  // namespace lumo

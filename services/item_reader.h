@@ -1,0 +1,22 @@
+#pragma once
+// The item format of list and article files: fields delimited by commas or
+// line ends, optionally quoted. Pure functions over a file's bytes, so the
+// runtime's channels and the tests share one reading.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumo {
+
+inline constexpr char kEndOfFileByte = 0x1A;
+
+// True when no byte, or the end-of-file byte 1Ah, is at `next`.
+bool at_end_of_items(std::string_view bytes, std::size_t next);
+
+// Reads the field that starts at `next` and moves `next` past it and its
+// delimiter. nullopt (and `next` unchanged) when only spaces are left before
+// the end of the file: reading past the end.
+std::optional<std::string> read_next_item(std::string_view bytes, std::size_t& next);
+
+}  // namespace lumo

@@ -1,0 +1,185 @@
+#include "platform/terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumo {
+namespace {
+
+using Kind = InputEvent::Kind;
+
+constexpr Key kHome{0, scan::kHome};
+constexpr Key kEnd{0, scan::kEnd};
+constexpr Key kPageUp{0, scan::kPageUp};
+constexpr Key kPageDown{0, scan::kPageDown};
+constexpr Key kInsert{0, scan::kInsert};
+constexpr Key kDelete{0, scan::kDelete};
+constexpr Key kTab{9, scan::kTab};
+constexpr Key kBackTab{0, scan::kTab};
+constexpr Key kBackspace{8, scan::kBackspace};
+
+std::vector<Key> keys_of(const std::vector<InputEvent>& events) {
+  std::vector<Key> out;
+  for (const InputEvent& event : events) {
+    EXPECT_EQ(event.kind, Kind::key);
+    out.push_back(event.key);
+  }
+  return out;
+}
+
+std::string describe(const std::vector<Key>& keys) {
+  std::string out;
+  for (const Key& key : keys) out += std::to_string(key.ch) + ":" + std::to_string(key.scan) + " ";
+  return out;
+}
+
+TEST(KeyDecoder, EverySpellingOfTheKeys) {
+  struct Case {
+    const char* bytes;
+    Key key;
+  };
+  const Case kCases[] = {
+      // cursor keys: normal and application mode, kitty with modifiers
+      {"\x1b[A", keys::kUp}, {"\x1b[B", keys::kDown}, {"\x1b[C", keys::kRight},
+      {"\x1b[D", keys::kLeft}, {"\x1bOA", keys::kUp}, {"\x1bOB", keys::kDown},
+      {"\x1bOC", keys::kRight}, {"\x1bOD", keys::kLeft}, {"\x1b[1;2A", keys::kUp},
+      {"\x1b[1;5B", keys::kDown}, {"\x1b[1;1:1A", keys::kUp}, {"\x1b[1;3:2D", keys::kLeft},
+      // F1-F4: xterm/VTE/tmux/screen, rxvt, the Linux console, kitty
+      {"\x1bOP", keys::function(1)}, {"\x1bOQ", keys::function(2)},
+      {"\x1bOR", keys::function(3)}, {"\x1bOS", keys::function(4)},
+      {"\x1b[11~", keys::function(1)}, {"\x1b[12~", keys::function(2)},
+      {"\x1b[13~", keys::function(3)}, {"\x1b[14~", keys::function(4)},
+      {"\x1b[[A", keys::function(1)}, {"\x1b[[B", keys::function(2)},
+      {"\x1b[[C", keys::function(3)}, {"\x1b[[D", keys::function(4)},
+      {"\x1b[[E", keys::function(5)}, {"\x1b[P", keys::function(1)},
+      {"\x1b[Q", keys::function(2)}, {"\x1b[R", keys::function(3)}, {"\x1b[S", keys::function(4)},
+      {"\x1b[1;2P", keys::function(1)}, {"\x1b[1;5Q", keys::function(2)},
+      // F5-F12
+      {"\x1b[15~", keys::function(5)}, {"\x1b[17~", keys::function(6)},
+      {"\x1b[18~", keys::function(7)}, {"\x1b[19~", keys::function(8)},
+      {"\x1b[20~", keys::function(9)}, {"\x1b[21~", keys::function(10)},
+      {"\x1b[23~", keys::function(11)}, {"\x1b[24~", keys::function(12)},
+      {"\x1b[15;2~", keys::function(5)},
+      // editing keys
+      {"\x1b[H", kHome}, {"\x1b[F", kEnd}, {"\x1bOH", kHome}, {"\x1bOF", kEnd},
+      {"\x1b[1~", kHome}, {"\x1b[4~", kEnd}, {"\x1b[7~", kHome}, {"\x1b[8~", kEnd},
+      {"\x1b[2~", kInsert}, {"\x1b[3~", kDelete}, {"\x1b[5~", kPageUp},
+      {"\x1b[6~", kPageDown}, {"\x1b[Z", kBackTab},
+      // single bytes
+      {"\r", keys::kEnter}, {"\n", keys::kEnter}, {" ", keys::kSpace}, {"\t", kTab},
+      {"\x7f", kBackspace}, {"\x08", kBackspace}, {"a", keys::printable('a')},
+      {"Z", keys::printable('Z')}, {"7", keys::printable('7')}, {"~", keys::printable('~')},
+      {"\x01", Key{1, 0x1E}}, {"\x1a", Key{26, 0x2C}},
+      // keypad in application mode
+      {"\x1bOM", keys::kEnter}, {"\x1bOq", keys::printable('1')}, {"\x1bOk", keys::printable('+')},
+      // UTF-8 typed characters as code page 437
+      {"\xc3\xa4", Key{0x84, 0}}, {"\xc3\x9c", Key{0x9A, 0}}, {"\xc3\x9f", Key{0xE1, 0}},
+      // kitty CSI u forms
+      {"\x1b[13u", keys::kEnter}, {"\x1b[32u", keys::kSpace}, {"\x1b[27u", keys::kEscape},
+      {"\x1b[9u", kTab}, {"\x1b[127u", kBackspace}, {"\x1b[97u", keys::printable('a')},
+      {"\x1b[97;2u", keys::printable('A')}, {"\x1b[49;2u", keys::printable('!')},
+      {"\x1b[97;65u", keys::printable('A')}, {"\x1b[120;5u", Key{24, 0x2D}},
+      {"\x1b[228u", Key{0x84, 0}}, {"\x1b[228;2u", Key{0x8E, 0}},
+      {"\x1b[57414u", keys::kEnter}, {"\x1b[57419u", keys::kUp}, {"\x1b[57400u", keys::printable('1')},
+  };
+  for (const Case& c : kCases) {
+    KeyDecoder decoder;
+    const auto events = decoder.feed(c.bytes, 0);
+    EXPECT_EQ(describe(keys_of(events)), describe({c.key}))
+        << "bytes: " << testing::PrintToString(std::string(c.bytes));
+    EXPECT_FALSE(decoder.holding()) << testing::PrintToString(std::string(c.bytes));
+  }
+  // characters the code page lacks, and those that would be control bytes
+  // there (the section sign is byte 0x15), type nothing
+  for (const char* bytes : {"\xe2\x82\xac", "\xc2\xa7", "\x1b[8364u"}) {
+    KeyDecoder decoder;
+    EXPECT_TRUE(decoder.feed(bytes, 0).empty()) << testing::PrintToString(std::string(bytes));
+  }
+}
+
+TEST(KeyDecoder, SeveralKeysInOneReadAndSplitReads) {
+  KeyDecoder decoder;
+  // one read as measured: Up, Down, F1, then Escape directly followed by CR
+  EXPECT_EQ(describe(keys_of(decoder.feed("\x1b[A\x1b[B\x1bOP\x1b\r", 0))),
+            describe({keys::kUp, keys::kDown, keys::function(1), keys::kEscape, keys::kEnter}));
+  // a sequence split over reads waits for its rest
+  EXPECT_TRUE(decoder.feed("\x1b[1", 0).empty());
+  EXPECT_TRUE(decoder.holding());
+  EXPECT_EQ(describe(keys_of(decoder.feed("5~x", 1000))),
+            describe({keys::function(5), keys::printable('x')}));
+  // a UTF-8 character split over reads
+  EXPECT_TRUE(decoder.feed("\xc3", 0).empty());
+  EXPECT_EQ(describe(keys_of(decoder.feed("\xb6", 10))), describe({Key{0x94, 0}}));
+  // two Escapes in a row
+  const auto events = decoder.feed("\x1b\x1b[A", 0);
+  EXPECT_EQ(describe(keys_of(events)), describe({keys::kEscape, keys::kUp}));
+}
+
+TEST(KeyDecoder, LoneEscapeAfterTimeout) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.feed("\x1b", 1'000'000).empty());
+  ASSERT_TRUE(decoder.timeout_deadline_us().has_value());
+  EXPECT_EQ(*decoder.timeout_deadline_us(), 1'000'000 + KeyDecoder::kEscapeTimeoutUs);
+  EXPECT_TRUE(decoder.expire(1'000'000 + KeyDecoder::kEscapeTimeoutUs - 1).empty());
+  EXPECT_EQ(describe(keys_of(decoder.expire(1'050'000))), describe({keys::kEscape}));
+  EXPECT_FALSE(decoder.timeout_deadline_us().has_value());
+
+  // a held sequence keeps its start time when more keys arrive before it
+  EXPECT_TRUE(decoder.feed("\x1b", 0).empty());
+  EXPECT_EQ(describe(keys_of(decoder.feed("[A\x1b", 40'000))), describe({keys::kUp}));
+  EXPECT_EQ(*decoder.timeout_deadline_us(), 40'000 + KeyDecoder::kEscapeTimeoutUs);
+
+  // Escape then an unfinished CSI that never completes: Escape, then as typed
+  KeyDecoder cut;
+  cut.feed("\x1b[", 0);
+  cut.feed("", 0);
+  EXPECT_TRUE(cut.holding());
+  EXPECT_EQ(describe(keys_of(cut.expire(60'000))), describe({keys::kEscape, keys::printable('[')}));
+  EXPECT_FALSE(cut.holding());
+}
+
+TEST(KeyDecoder, KittyEventsAndAnswers) {
+  struct Case {
+    const char* bytes;
+    std::vector<Kind> kinds;
+  };
+  const Case kCases[] = {
+      {"\x1b[57441u", {Kind::lone_modifier}},       // left Shift
+      {"\x1b[57447u", {Kind::lone_modifier}},       // right Shift
+      {"\x1b[57442;5u", {Kind::lone_modifier}},     // Ctrl
+      {"\x1b[57441;2:3u", {}},                      // its release
+      {"\x1b[97;1:3u", {}},                         // release of a
+      {"\x1b[1;1:3A", {}},                          // release of Up
+      {"\x1b[99;5u", {Kind::interrupt}},            // Ctrl-C under kitty
+      {"\x03", {Kind::interrupt}},                  // Ctrl-C in raw mode
+      {"\x1b[?0u", {Kind::kitty_flags}},            // answer to CSI ? u
+      {"\x1b[?62;22c", {Kind::device_attributes}},  // DA1
+      {"\x1b[?1;2c", {Kind::device_attributes}},
+      {"\x1b[24;80R", {}},                          // a position report is no F3
+      {"\x1b[I\x1b[O", {}},                         // focus reports
+      {"\x1b[200~", {}},                            // paste brackets
+  };
+  for (const Case& c : kCases) {
+    KeyDecoder decoder;
+    std::vector<Kind> kinds;
+    for (const InputEvent& event : decoder.feed(c.bytes, 0)) kinds.push_back(event.kind);
+    EXPECT_EQ(kinds, c.kinds) << testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+TEST(KeyDecoder, GarbageNeverStallsTheDecoder) {
+  KeyDecoder decoder;
+  // a CSI broken off by a control byte, stray continuation bytes, an overlong
+  // sequence: all dropped, what follows still decodes
+  EXPECT_EQ(describe(keys_of(decoder.feed("\x1b[12\r", 0))), describe({keys::kEnter}));
+  EXPECT_EQ(describe(keys_of(decoder.feed("\x80\xbfq", 0))), describe({keys::printable('q')}));
+  const std::string overlong = "\x1b[" + std::string(100, '1');
+  decoder.feed(overlong, 0);
+  EXPECT_EQ(describe(keys_of(decoder.feed("1A", 0))), describe({keys::printable('1'), keys::printable('A')}));
+  EXPECT_FALSE(decoder.holding());
+}
+
+}  // namespace
+}  // namespace lumo

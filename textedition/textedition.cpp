@@ -1,0 +1,41 @@
+#include "textedition/textedition.h"
+
+#include "viewer/data_directory.h"
+
+namespace lumo {
+namespace {
+
+void build_edition(Runtime& rt) {
+  rt.print_text("Create ASCII MAG ");
+  rt.print_line("");
+  rt.print_line("Please Wait DECRUNCING . . .");
+  rt.run_command("md .\\data");
+  mark_data_directory(rt.machine().dos.current_directory());
+  rt.run_command("copy data.dat .\\data\\data.exe >nul");
+  rt.run_command("cd .\\data");
+  rt.run_command("data.exe a >nul:");
+  rt.print_line("Calculating . . . ");
+  rt.run_command("copy lumo01.asc .. >nul:");
+  rt.run_command("copy dk.exe .. >nul:");
+  rt.run_command("cd ..");
+  rt.run_command("dk .\\data  >nul:");
+  rt.run_command("del dk.exe >nul:");
+  // Without the archive there is no dk.exe: the directory this run made
+  // goes all the same.
+  remove_own_data_directory(rt.machine().dos.current_directory());
+  rt.print_line("File : lumo01.asc was created ");
+}
+
+}  // namespace
+
+void run_textedition(Runtime& rt) {
+  refuse_foreign_data_directory(rt, "textedition");
+  try {
+    build_edition(rt);
+  } catch (const Failure& failure) {
+    rt.report_failure(failure);
+  }
+  rt.end_program();
+}
+
+}  // namespace lumo
