@@ -21,7 +21,10 @@ class AnyKeyWait {
 };
 
 // Takes the queued keys out for the length of a wait and puts them back in
-// front of whatever arrives meanwhile, on every way out of the wait.
+// front of whatever arrives meanwhile, on every way out of the wait. A host
+// returns from wait() at once while the queue holds a key, so a pause or a
+// wait for a new key would otherwise spin as long as a typed-ahead key sits
+// in the queue.
 class QueueSetAside {
  public:
   explicit QueueSetAside(Keyboard& keyboard) : keyboard_(keyboard) {
@@ -30,8 +33,9 @@ class QueueSetAside {
   ~QueueSetAside() {
     if (kept_.empty()) return;
     while (auto key = keyboard_.take()) kept_.push_back(*key);
-    // Putting keys back is no new press: they were queued once already,
-    // and F1-F3 among them stay ordinary keys.
+    // Put back through press(), which counts them once more (the wait has
+    // already compared its count); with the command flag up, F1-F3 among
+    // them stay ordinary keys instead of being trapped.
     const bool command_running = keyboard_.command_running();
     keyboard_.set_command_running(true);
     for (const Key& key : kept_) keyboard_.press(key);

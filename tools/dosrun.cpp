@@ -15,6 +15,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/machine.h"
+#include "platform/png.h"
 
 namespace {
 
@@ -60,10 +61,6 @@ int main(int argc, char** argv) {
     std::cerr << "dosrun: no directory " << options->dir << "\n";
     return 2;
   }
-  if (options->png) {
-    std::cerr << "dosrun: PNG output is not available in this build\n";
-    return 2;
-  }
   lumo::HeadlessHost host;
   lumo::Machine machine(host, options->dir);
   if (options->ansi) machine.console.load_driver();
@@ -73,6 +70,13 @@ int main(int argc, char** argv) {
     } catch (const lumo::ScriptEnded&) {
       // The program waited for a key that nobody will press: it ends here.
     }
+  }
+  if (options->png) {
+    if (!lumo::write_screen_png(machine.display, *options->png)) {
+      std::cerr << "dosrun: cannot write " << *options->png << "\n";
+      return 1;
+    }
+    return 0;
   }
   std::cout << machine.display.dump();
   return 0;

@@ -27,6 +27,7 @@ struct Guard {
   volatile sig_atomic_t pending_interrupt = 0;
   volatile sig_atomic_t redraw = 0;
   volatile sig_atomic_t resize = 0;
+  volatile sig_atomic_t entered_again = 0;  // by on_continue, while on_stop waits
 };
 Guard guard;
 
@@ -93,9 +94,21 @@ void on_fatal(int signal) {
   die_by_signal(signal);
 }
 
+// Raw mode and the alternate screen again, and a full redraw asked for.
+void enter_again() {
+  if (guard.installed == 0) return;
+  ::tcsetattr(guard.tty_fd, TCSANOW, &guard.raw);
+  write_fixed(kEnterSequence);
+  if (guard.kitty_pushed != 0) write_fixed(kKittyPush);
+  guard.entered_again = 1;
+  guard.redraw = 1;
+  wake();
+}
+
 void on_stop(int) {
   const int saved_errno = errno;
   if (guard.installed != 0) leave_for_now();
+  guard.entered_again = 0;
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -106,20 +119,16 @@ void on_stop(int) {
   sigaddset(&stop_only, SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);  // blocked, raise() would return at once
   ::raise(SIGTSTP);
-  // Continued: on_continue has entered again.
+  // Continued, and on_continue has entered again; or the stop was discarded
+  // (an orphaned process group does not stop), and nobody has.
   ::sigaction(SIGTSTP, &ours, nullptr);
+  if (guard.entered_again == 0) enter_again();
   errno = saved_errno;
 }
 
 void on_continue(int) {
   const int saved_errno = errno;
-  if (guard.installed != 0) {
-    ::tcsetattr(guard.tty_fd, TCSANOW, &guard.raw);
-    write_fixed(kEnterSequence);
-    if (guard.kitty_pushed != 0) write_fixed(kKittyPush);
-    guard.redraw = 1;
-    wake();
-  }
+  enter_again();
   errno = saved_errno;
 }
 

@@ -15,7 +15,7 @@
 namespace lumo::test {
 
 class DosFixture : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "lumo-dos-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -26,6 +26,12 @@ class DosFixture : public ::testing::Test {
     machine_.reset();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
+  }
+
+  // A fresh machine on a fresh directory, for each case of a table.
+  void reset() {
+    TearDown();
+    SetUp();
   }
 
   Machine& machine() { return *machine_; }

@@ -12,15 +12,19 @@ namespace lumo::test {
 struct ZipEntry {
   std::string name;
   std::string contents;
-  enum class Kind { file, directory, symlink, hardlink } kind = Kind::file;
+  enum class Kind { file, directory, symlink } kind = Kind::file;
   std::string link_target;  // for links
 };
 
-inline std::string make_zip(const std::vector<ZipEntry>& entries) {
+enum class Compression { deflate, store };
+
+inline std::string make_zip(const std::vector<ZipEntry>& entries,
+                            Compression compression = Compression::deflate) {
   std::vector<char> buffer(1 << 22);
   std::size_t used = 0;
   archive* a = archive_write_new();
   archive_write_set_format_zip(a);
+  if (compression == Compression::store) archive_write_set_options(a, "zip:compression=store");
   archive_write_set_bytes_in_last_block(a, 1);
   archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
   for (const ZipEntry& entry : entries) {
@@ -41,11 +45,6 @@ inline std::string make_zip(const std::vector<ZipEntry>& entries) {
         archive_entry_set_filetype(e, AE_IFLNK);
         archive_entry_set_perm(e, 0777);
         archive_entry_set_symlink(e, entry.link_target.c_str());
-        break;
-      case ZipEntry::Kind::hardlink:
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_hardlink(e, entry.link_target.c_str());
         break;
     }
     archive_write_header(a, e);

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/png.h"
 #include "tests/harness/paths.h"
 
 namespace lumo::test {
@@ -31,6 +32,14 @@ std::string line_name(std::size_t index) {
   return "cursor";
 }
 
+void write_picture_if_asked(const Display& display, std::string_view name) {
+  const char* dir = std::getenv("LUMO_SCREEN_PNG_DIR");
+  if (dir == nullptr || *dir == '\0') return;
+  const std::filesystem::path file = std::filesystem::path(dir) / (std::string(name) + ".png");
+  std::filesystem::create_directories(file.parent_path());
+  if (!write_screen_png(display, file)) ADD_FAILURE() << "cannot write " << file;
+}
+
 bool update_requested() {
   const char* value = std::getenv("LUMO_UPDATE_GOLDEN");
   return value != nullptr && std::string_view(value) == "1";
@@ -51,10 +60,11 @@ std::string dump_diff(std::string_view expected, std::string_view actual) {
   return out;
 }
 
-bool expect_screen(const Display& display, std::string_view name) {
+bool expect_screen(const Display& display, std::string_view name, std::source_location where) {
   const std::filesystem::path file =
       source_dir() / "tests" / "golden" / (std::string(name) + ".txt");
   const std::string actual = display.dump();
+  write_picture_if_asked(display, name);
   if (update_requested()) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << actual;
@@ -62,14 +72,14 @@ bool expect_screen(const Display& display, std::string_view name) {
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    ADD_FAILURE() << "no golden screen " << file << " (LUMO_UPDATE_GOLDEN=1 writes it); actual:\n"
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "no golden screen " << file << " (LUMO_UPDATE_GOLDEN=1 writes it); actual:\n"
                   << actual;
     return false;
   }
   std::stringstream expected;
   expected << in.rdbuf();
   if (expected.str() == actual) return true;
-  ADD_FAILURE() << "screen differs from " << file << "\n" << dump_diff(expected.str(), actual);
+  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "screen differs from " << file << "\n" << dump_diff(expected.str(), actual);
   return false;
 }
 

@@ -1,0 +1,52 @@
+// build/dosrun prints the screen its command lines leave, in the display's
+// dump format, the same as the lines give on a machine in this process.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "dos_fixture.h"
+#include "tests/harness/paths.h"
+
+namespace lumo {
+namespace {
+
+std::string run_tool(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  ::pclose(pipe);
+  return out;
+}
+
+using DosrunTest = test::DosFixture;
+
+TEST_F(DosrunTest, PrintsTheScreenOfItsCommandLines) {
+  const auto tool = test::build_dir() / "dosrun";
+  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "build/dosrun is not built";
+  write_file("logo.ans", "\x1b[2J\x1b[5;10H\x1b[1;33;44mLOGO\r\n\x1a SAUCE");
+  const std::string output = run_tool(tool.string() + " --ansi --dir '" + root().string() +
+                                      "' 'type logo.ans' 'nosuch'");
+  machine().console.load_driver();
+  run("type logo.ans");
+  run("nosuch");
+  EXPECT_EQ(output, display().dump());
+  EXPECT_NE(output.find("LOGO"), std::string::npos);
+  EXPECT_NE(output.find("cursor 7 1\n"), std::string::npos);  // after the complaint and its CR LF
+}
+
+TEST_F(DosrunTest, WritesAPicture) {
+  const auto tool = test::build_dir() / "dosrun";
+  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "build/dosrun is not built";
+  const auto png = root() / "screen.png";
+  run_tool(tool.string() + " --dir '" + root().string() + "' --png '" + png.string() + "' 'cd'");
+  std::ifstream in(png, std::ios::binary);
+  std::string magic(8, '\0');
+  in.read(magic.data(), 8);
+  EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n");
+}
+
+}  // namespace
+}  // namespace lumo

@@ -1,0 +1,104 @@
+#pragma once
+// End-to-end runs: a real binary in a detached 80x25 tmux session of its own
+// (its own server socket), keys sent by name, the screen read back with
+// colours as PC colour numbers so tests can compare with attribute bytes.
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumo::test {
+
+// One cell of the captured screen. Colours are PC colours 0-15; -1 is the
+// terminal's default, -2 a colour that is no PC colour.
+struct TermCell {
+  std::string glyph = " ";  // UTF-8
+  int fg = -1;
+  int bg = -1;
+  bool blink = false;
+  bool bold = false;
+};
+
+struct TermScreen {
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+  std::array<std::array<TermCell, kCols>, kRows> cells{};
+
+  const TermCell& at(int row, int col) const { return cells[row - 1][col - 1]; }  // from 1
+  std::string row_text(int row) const;  // trailing blanks trimmed
+  std::string text() const;             // all rows, '\n' after each
+  bool contains(std::string_view text) const;
+};
+
+// Reads `tmux capture-pane -p -e` output back into cells (SGR 30-37, 90-97,
+// 40-47, 100-107, 38/48;5;N and 38/48;2;R;G;B; attributes carry over line
+// ends as tmux writes them).
+TermScreen parse_capture(std::string_view capture);
+
+class TmuxSession {
+ public:
+  struct Options {
+    std::string command;  // a shell command line
+    std::filesystem::path working_dir = std::filesystem::current_path();
+    std::vector<std::string> environment;  // "NAME=value", set in the pane (TERM too)
+    int cols = 80;
+    int rows = 25;
+  };
+
+  // Why end-to-end runs cannot happen here (tmux missing), or nothing.
+  static std::optional<std::string> unavailable_reason();
+
+  explicit TmuxSession(const Options& options);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // send-keys names: "Up", "F1", "Enter", "Escape", "C-c", "q" ...
+  void send_keys(const std::vector<std::string>& names);
+  // Bytes as they are, for the spellings of other terminals.
+  void send_bytes(std::string_view bytes);
+
+  std::string capture_raw();   // capture-pane -p -e
+  std::string capture_raw_history();  // the same from the first scrolled-off line
+  std::string capture_text();  // capture-pane -p
+  std::string capture_history();  // the scrolled-off lines too, then the screen
+  TermScreen screen();
+
+  // Polls until the screen shows the text; false after the timeout.
+  bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  bool wait_until(const std::function<bool()>& condition,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+  // A tmux format of the pane: "#{alternate_on}", "#{cursor_flag}" ...
+  std::string pane_format(std::string_view format);
+  bool running();                      // the pane's process has not ended
+  std::optional<int> exit_status();    // once ended normally
+  std::optional<int> exit_signal();    // once killed by a signal
+  int pane_pid();
+
+  // Resizes the session's window (the program gets SIGWINCH).
+  void resize(int cols, int rows);
+  // The pane's terminal device, e.g. /dev/pts/3.
+  std::string pane_tty() { return pane_format("#{pane_tty}"); }
+
+  void kill();
+
+ private:
+  std::string tmux(std::vector<std::string> args, int* exit_code = nullptr) const;
+  std::string socket_;
+  bool alive_ = false;
+};
+
+}  // namespace lumo::test
+
+// Skips the test when tmux is not installed.
+#define LUMO_SKIP_WITHOUT_TMUX()                                                   \
+  do {                                                                             \
+    if (auto lumo_reason = ::lumo::test::TmuxSession::unavailable_reason()) {      \
+      GTEST_SKIP() << *lumo_reason;                                                \
+    }                                                                              \
+  } while (false)
