@@ -20,6 +20,9 @@ void build_edition(Runtime& rt) {
   rt.run_command("cd ..");
   rt.run_command("dk .\\data  >nul:");
   rt.run_command("del dk.exe >nul:");
+  // Without the archive there is no dk.exe: the directory this run made
+  // goes all the same.
+  remove_own_data_directory(rt.machine().dos.current_directory());
   rt.print_line("File : lumo01.asc was created ");
 }
 

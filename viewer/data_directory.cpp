@@ -162,7 +162,7 @@ std::optional<std::string> prepare_data_directory(const fs::path& start,
   }
   const auto marker = read_marker(*found);
   if (!marker) return refusal(program, *found, "");
-  if (marker->pid != static_cast<long>(::getpid()) && process_alive(marker->pid)) {
+  if (process_alive(marker->pid)) {
     return refusal(program, *found,
                    " and is in use by a run of the magazine that is still going (process " +
                        std::to_string(marker->pid) + ")");

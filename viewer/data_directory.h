@@ -30,7 +30,8 @@ std::optional<std::string> prepare_data_directory(const std::filesystem::path& s
 // directory is missing or not empty, so nobody else's directory is marked.
 void mark_data_directory(const std::filesystem::path& start);
 
-// On an interrupt: removes the data directory when this process made it.
+// Removes the data directory below `start` when this process made it (on an
+// interrupt, or when the clean-up's own commands could not remove it).
 // Returns true when it removed one.
 bool remove_own_data_directory(const std::filesystem::path& start);
 

@@ -3,6 +3,7 @@
 // sign-off, the end.
 #include <cmath>
 
+#include "viewer/data_directory.h"
 #include "viewer/flow.h"
 #include "viewer/pacing.h"
 
@@ -37,6 +38,9 @@ void clean_up_and_end(Viewer& v) {
   rt.run_command("dk data >nul:");
   rt.run_command("del dk.exe >nul");
   rt.run_command("kvx.com");
+  // When dk.exe could not do its work (no archive, so no dk.exe), the
+  // directory this run made would stay behind: it goes all the same.
+  remove_own_data_directory(rt.machine().dos.current_directory());
 }
 
 }  // namespace

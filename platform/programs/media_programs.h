@@ -1,0 +1,48 @@
+#pragma once
+// The picture viewers, module player and closing program.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/programs/halfblock.h"
+#include "platform/programs/program.h"
+#include "platform/programs/program_io.h"
+
+namespace lumo {
+
+// pv.exe FILE.GIF: shows the picture, waits for a key, returns.
+void pv_program(ProgramCall& call);
+void run_pv(ProgramIo& io, const std::vector<std::string>& args);
+
+// bv.exe FILE.SAC: shows the picture and returns at once, leaving it shown.
+void bv_program(ProgramCall& call);
+void run_bv(ProgramIo& io, const std::vector<std::string>& args);
+
+// cp.EXE FILE.S3M: plays the module with its tracker screen until Escape or
+// the song's end. Keys other than Escape are left for whoever reads next.
+struct CpOptions {
+  bool use_sound_device = true;  // false: silent, paced by the clock
+  std::string device = "default";
+  int latency_us = 150'000;
+  int frame_interval_us = 33'333;  // screen updates
+};
+void cp_program(ProgramCall& call);
+void run_cp(ProgramIo& io, const std::vector<std::string>& args, const CpOptions& options);
+
+// kvx.com: the closing sign-off.
+void kvx_program(ProgramCall& call);
+void run_kvx(ProgramIo& io);
+
+// A decoded picture, or why there is none.
+struct PictureResult {
+  Picture picture;
+  std::string problem;  // empty when the picture is good
+};
+// The first image of a GIF on its logical screen (outside the image black).
+PictureResult decode_gif(std::span<const std::uint8_t> bytes);
+// A .sac picture: "SAC1", width and height (uint16 LE, 1-1024), then
+// width*height colour indices 0-15, row-major.
+PictureResult decode_sac(std::span<const std::uint8_t> bytes);
+
+}  // namespace lumo

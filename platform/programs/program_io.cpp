@@ -1,0 +1,109 @@
+#include "platform/programs/program_io.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "platform/machine.h"
+
+namespace lumo {
+
+namespace {
+
+bool same_without_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+}  // namespace
+
+ProgramIo program_io(ProgramCall& call) {
+  Machine& m = call.machine;
+  return ProgramIo{m.display, m.keyboard, m.host, call.out, m.dos.current_directory()};
+}
+
+std::optional<std::filesystem::path> find_file(const std::filesystem::path& directory,
+                                               std::string_view dos_name) {
+  if (dos_name.empty() || dos_name.find_first_of("\\/:") != std::string_view::npos ||
+      dos_name == "." || dos_name == "..") {
+    return std::nullopt;
+  }
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+    if (!same_without_case(entry.path().filename().string(), dos_name)) continue;
+    if (entry.is_regular_file(ec)) return entry.path();
+  }
+  return std::nullopt;
+}
+
+FileBytes read_program_file(const ProgramIo& io, std::string_view dos_name,
+                            std::size_t max_bytes) {
+  FileBytes result;
+  const auto path = find_file(io.directory, dos_name);
+  if (!path) {
+    result.problem = FileProblem::missing;
+    return result;
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(*path, ec);
+  if (ec) {
+    result.problem = FileProblem::unreadable;
+    return result;
+  }
+  if (size > max_bytes) {
+    result.problem = FileProblem::too_large;
+    return result;
+  }
+  std::ifstream in(*path, std::ios::binary);
+  result.bytes.resize(static_cast<std::size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(result.bytes.data()),
+               static_cast<std::streamsize>(result.bytes.size()))) {
+    result.bytes.clear();
+    result.problem = FileProblem::unreadable;
+  }
+  return result;
+}
+
+std::string file_problem_text(FileProblem problem, std::string_view dos_name) {
+  const std::string name(dos_name);
+  switch (problem) {
+    case FileProblem::none: return name;
+    case FileProblem::missing: return "cannot find " + name;
+    case FileProblem::unreadable: return "cannot read " + name;
+    case FileProblem::too_large: return name + " is too large";
+  }
+  return name;
+}
+
+void print_line(ProgramIo& io, std::string_view text) {
+  io.out.write(text);
+  io.out.write("\r\n");
+}
+
+void wait_and_take_key(ProgramIo& io) {
+  const std::uint64_t before = io.keyboard.presses();
+  while (!io.keyboard.has_key() && io.keyboard.presses() == before) {
+    io.host.wait(Host::kForever, WaitReason::key);
+  }
+  io.keyboard.take();
+}
+
+BottomRowKeeper::BottomRowKeeper(Display& display)
+    : display_(display),
+      cursor_row_(display.cursor_row()),
+      cursor_col_(display.cursor_col()) {
+  for (int col = 1; col <= Display::kCols; ++col) cells_.push_back(display.at(Display::kRows, col));
+}
+
+void BottomRowKeeper::restore() const {
+  for (int col = 1; col <= Display::kCols; ++col) {
+    const Cell& cell = cells_[static_cast<std::size_t>(col - 1)];
+    display_.put(Display::kRows, col, cell.ch, cell.attr);
+  }
+  display_.set_hardware_cursor(cursor_row_, cursor_col_);
+}
+
+}  // namespace lumo

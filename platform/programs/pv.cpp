@@ -1,0 +1,127 @@
+// pv.exe: Pictureview, the GIF viewer. It shows the picture in half blocks,
+// waits for a key (which it takes) and returns.
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/programs/media_programs.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr std::size_t kMaxFileBytes = 32u << 20;
+constexpr long kMaxCanvasPixels = 4096L * 4096L;
+
+struct MemoryReader {
+  std::span<const std::uint8_t> bytes;
+  std::size_t at = 0;
+};
+
+int read_from_memory(GifFileType* gif, GifByteType* into, int wanted) {
+  auto* reader = static_cast<MemoryReader*>(gif->UserData);
+  const std::size_t n =
+      std::min(static_cast<std::size_t>(std::max(wanted, 0)), reader->bytes.size() - reader->at);
+  std::memcpy(into, reader->bytes.data() + reader->at, n);
+  reader->at += n;
+  return static_cast<int>(n);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+
+// Paints the first frame onto a black canvas the size of the logical screen.
+Picture compose_first_frame(const GifFileType& gif) {
+  const SavedImage& image = gif.SavedImages[0];
+  const GifImageDesc& desc = image.ImageDesc;
+  const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif.SColorMap;
+  int transparent = NO_TRANSPARENT_COLOR;
+  GraphicsControlBlock gcb;
+  if (DGifSavedExtensionToGCB(const_cast<GifFileType*>(&gif), 0, &gcb) == GIF_OK) {
+    transparent = gcb.TransparentColor;
+  }
+  Picture canvas;
+  canvas.width = gif.SWidth;
+  canvas.height = gif.SHeight;
+  canvas.pixels.assign(static_cast<std::size_t>(canvas.width) * canvas.height, Rgb{});
+  for (int y = 0; y < desc.Height; ++y) {
+    const int cy = desc.Top + y;
+    if (cy < 0 || cy >= canvas.height) continue;
+    for (int x = 0; x < desc.Width; ++x) {
+      const int cx = desc.Left + x;
+      if (cx < 0 || cx >= canvas.width) continue;
+      const int index = image.RasterBits[static_cast<std::size_t>(y) * desc.Width + x];
+      if (index == transparent || map == nullptr || index >= map->ColorCount) continue;
+      const GifColorType c = map->Colors[index];
+      canvas.pixels[static_cast<std::size_t>(cy) * canvas.width + cx] = {c.Red, c.Green, c.Blue};
+    }
+  }
+  return canvas;
+}
+
+}  // namespace
+
+PictureResult decode_gif(std::span<const std::uint8_t> bytes) {
+  PictureResult result;
+  MemoryReader reader{bytes};
+  int error = 0;
+  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, read_from_memory, &error));
+  if (!gif) {
+    result.problem = "not a GIF picture";
+    return result;
+  }
+  if (gif->SWidth < 1 || gif->SHeight < 1 ||
+      static_cast<long>(gif->SWidth) * gif->SHeight > kMaxCanvasPixels) {
+    result.problem = "the picture size is not valid";
+    return result;
+  }
+  if (DGifSlurp(gif.get()) != GIF_OK) {
+    result.problem = "the picture data is damaged or incomplete";
+    return result;
+  }
+  if (gif->ImageCount < 1 || gif->SavedImages[0].RasterBits == nullptr) {
+    result.problem = "the file holds no picture";
+    return result;
+  }
+  result.picture = compose_first_frame(*gif);
+  return result;
+}
+
+void run_pv(ProgramIo& io, const std::vector<std::string>& args) {
+  if (args.empty()) {
+    print_line(io, "Pictureview: usage: pv.exe FILE.GIF");
+    return;
+  }
+  const FileBytes file = read_program_file(io, args[0], kMaxFileBytes);
+  std::string problem;
+  PictureResult decoded;
+  if (file.problem != FileProblem::none) {
+    problem = file_problem_text(file.problem, args[0]);
+  } else {
+    decoded = decode_gif(file.bytes);
+    if (!decoded.problem.empty()) problem = "cannot show " + args[0] + ": " + decoded.problem;
+  }
+  if (!problem.empty()) {
+    print_line(io, "Pictureview: " + problem + ".");
+    print_line(io, "Press any key.");
+    wait_and_take_key(io);
+    return;
+  }
+  const BottomRowKeeper bottom_row(io.display);
+  draw_half_blocks(io.display, decoded.picture);
+  wait_and_take_key(io);
+  bottom_row.restore();
+}
+
+void pv_program(ProgramCall& call) {
+  ProgramIo io = program_io(call);
+  run_pv(io, call.args);
+}
+
+}  // namespace lumo

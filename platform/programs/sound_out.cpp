@@ -1,0 +1,70 @@
+#include "platform/programs/sound_out.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cerrno>
+
+namespace lumo {
+
+namespace {
+
+void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+
+snd_pcm_t* as_pcm(void* pcm) { return static_cast<snd_pcm_t*>(pcm); }
+
+constexpr int kChannels = 2;
+
+}  // namespace
+
+SoundOut::~SoundOut() {
+  if (pcm_ == nullptr) return;
+  snd_pcm_drop(as_pcm(pcm_));
+  snd_pcm_close(as_pcm(pcm_));
+}
+
+bool SoundOut::open(const std::string& device, int sample_rate, int latency_us) {
+  snd_lib_error_set_handler(quiet_alsa);
+  snd_pcm_t* pcm = nullptr;
+  if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    return false;
+  }
+  if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, kChannels,
+                         static_cast<unsigned>(sample_rate), 1,
+                         static_cast<unsigned>(latency_us)) < 0) {
+    snd_pcm_close(pcm);
+    return false;
+  }
+  pcm_ = pcm;
+  return true;
+}
+
+int SoundOut::write(std::span<const std::int16_t> interleaved) {
+  if (pcm_ == nullptr || interleaved.size() < kChannels) return 0;
+  const auto frames = static_cast<snd_pcm_uframes_t>(interleaved.size() / kChannels);
+  const snd_pcm_sframes_t written = snd_pcm_writei(as_pcm(pcm_), interleaved.data(), frames);
+  if (written >= 0) return static_cast<int>(written);
+  if (written != -EAGAIN) recover(static_cast<int>(written));
+  return 0;
+}
+
+int SoundOut::queued_frames() {
+  if (pcm_ == nullptr) return 0;
+  snd_pcm_sframes_t delay = 0;
+  if (snd_pcm_delay(as_pcm(pcm_), &delay) < 0) return 0;
+  return delay > 0 ? static_cast<int>(delay) : 0;
+}
+
+void SoundOut::stop() {
+  if (pcm_ != nullptr) snd_pcm_drop(as_pcm(pcm_));
+}
+
+void SoundOut::recover(int error) {
+  // An underrun (the player was held up) or a suspend: start again quietly.
+  if (snd_pcm_recover(as_pcm(pcm_), error, 1) < 0) {
+    snd_pcm_drop(as_pcm(pcm_));
+    snd_pcm_close(as_pcm(pcm_));
+    pcm_ = nullptr;
+  }
+}
+
+}  // namespace lumo

@@ -1,0 +1,158 @@
+// A directory named data that stands in the starting directory is left
+// exactly as it is, unless it is provably a leftover of a run of ours.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "viewer/data_directory.h"
+#include "tests/viewer/viewer_run.h"
+
+namespace lumo::test {
+namespace {
+
+void write_file(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// A process id that belonged to a process that has ended.
+long dead_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+void write_marker(const fs::path& dir, long pid, const std::vector<std::pair<std::string, int>>& files) {
+  std::string text = "LUMO RUN MARKER 1\npid " + std::to_string(pid) + "\n";
+  for (const auto& [name, size] : files) text += "file " + std::to_string(size) + " " + name + "\n";
+  write_file(dir / std::string(kRunMarkerName), text);
+}
+
+TEST(DataDirectory, AReadersDirectoryIsRefusedAndLeftExactlyAsItWas) {
+  struct Case {
+    std::string name;
+    bool as_file;
+  };
+  const Case kCases[] = {{"data", false}, {"DATA", false}, {"Data", false}, {"data", true}};
+  for (const Case& c : kCases) {
+    ViewerRun run(false);
+    const fs::path found = run.dir.path() / c.name;
+    if (c.as_file) {
+      write_file(found, "my notes");
+    } else {
+      write_file(found / "letter.txt", "dear reader");
+      write_file(found / "sub" / "data.exe", "not ours");
+    }
+    const auto before = snapshot(run.dir.path());
+    SCOPED_TRACE(c.name + (c.as_file ? " (a file)" : ""));
+    const auto message = prepare_data_directory(run.dir.path(), "magview");
+    ASSERT_TRUE(message.has_value());
+    EXPECT_NE(message->find(found.string()), std::string::npos) << *message;
+    EXPECT_NE(message->find("Move or rename"), std::string::npos) << *message;
+    try {
+      refuse_foreign_data_directory(run.rt, "magview");
+      ADD_FAILURE() << "the program went on";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exit_code, 1);
+    }
+    EXPECT_NE(run.display().text().find("cannot start"), std::string::npos);
+    EXPECT_TRUE(run.commands().empty());
+    EXPECT_EQ(snapshot(run.dir.path()), before);
+  }
+}
+
+TEST(DataDirectory, ALeftoverOfAnEndedRunIsRemoved) {
+  ViewerRun run(false);
+  const fs::path data = run.dir.path() / "data";
+  write_file(data / "data.exe", "12345");  // cut short by the interrupt
+  write_file(data / "mag1.dat", "abc");
+  write_marker(data, dead_pid(), {{"data.exe", 10}, {"mag1.dat", 3}, {"logo.ans", 7}});
+  EXPECT_FALSE(prepare_data_directory(run.dir.path(), "magview").has_value());
+  EXPECT_FALSE(fs::exists(data));
+}
+
+TEST(DataDirectory, ALeftoverIsKeptWhenItIsNotProvablyOurs) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case kCases[] = {
+      {"a file the run did not put there",
+       [](const fs::path& data) {
+         write_file(data / "mag1.dat", "abc");
+         write_file(data / "mine.txt", "mine");
+         write_marker(data, dead_pid(), {{"mag1.dat", 3}});
+       }},
+      {"a file larger than the run's",
+       [](const fs::path& data) {
+         write_file(data / "mag1.dat", "abcdef");
+         write_marker(data, dead_pid(), {{"mag1.dat", 3}});
+       }},
+      {"the run still going",
+       [](const fs::path& data) {
+         write_file(data / "mag1.dat", "abc");
+         write_marker(data, static_cast<long>(::getppid()), {{"mag1.dat", 3}});
+       }},
+      {"a marker of another kind",
+       [](const fs::path& data) { write_file(data / std::string(kRunMarkerName), "hello\npid 1\n"); }},
+      {"a link inside",
+       [](const fs::path& data) {
+         write_marker(data, dead_pid(), {{"mag1.dat", 3}});
+         fs::create_symlink("/etc/hostname", data / "mag1.dat");
+       }},
+  };
+  for (const Case& c : kCases) {
+    ViewerRun run(false);
+    const fs::path data = run.dir.path() / "data";
+    fs::create_directory(data);
+    c.make(data);
+    const auto before = snapshot(run.dir.path());
+    EXPECT_TRUE(prepare_data_directory(run.dir.path(), "textedition").has_value()) << c.what;
+    EXPECT_EQ(snapshot(run.dir.path()), before) << c.what;
+  }
+}
+
+TEST(DataDirectory, OnlyAnEmptyFreshDirectoryIsMarkedAndOnlyOurOwnIsRemoved) {
+  ViewerRun run(false);
+  const fs::path data = run.dir.path() / "data";
+  write_file(data / "letter.txt", "dear reader");
+  mark_data_directory(run.dir.path());
+  EXPECT_FALSE(fs::exists(data / std::string(kRunMarkerName)));
+  EXPECT_FALSE(remove_own_data_directory(run.dir.path()));
+  EXPECT_TRUE(fs::exists(data / "letter.txt"));
+
+  fs::remove_all(data);
+  fs::create_directory(data);
+  mark_data_directory(run.dir.path());
+  ASSERT_TRUE(fs::exists(data / std::string(kRunMarkerName)));
+  EXPECT_TRUE(remove_own_data_directory(run.dir.path()));
+  EXPECT_FALSE(fs::exists(data));
+}
+
+// The marker lists what the unpack puts there, so a run cut off after the
+// unpack counts as ours.
+TEST(DataDirectory, AnUnpackedIssueIsRecognisedAsTheRunsOwn) {
+  LUMO_NEED_MAGAZINE();
+  ViewerRun run;
+  show_title(run.viewer);
+  const fs::path data = run.dir.path() / "data";
+  ASSERT_TRUE(fs::exists(data / "fon.com"));
+  // While the run goes on, a second run in that directory is refused.
+  EXPECT_TRUE(prepare_data_directory(run.dir.path(), "magview").has_value());
+  ASSERT_TRUE(fs::exists(data / "fon.com"));
+  std::ifstream in(data / std::string(kRunMarkerName));
+  std::string heading, pid_line, rest;
+  std::getline(in, heading);
+  std::getline(in, pid_line);
+  std::ostringstream files;
+  files << in.rdbuf();
+  write_file(data / std::string(kRunMarkerName),
+             heading + "\npid " + std::to_string(dead_pid()) + "\n" + files.str());
+  EXPECT_FALSE(prepare_data_directory(run.dir.path(), "magview").has_value());
+  EXPECT_FALSE(fs::exists(data));
+}
+
+}  // namespace
+}  // namespace lumo::test

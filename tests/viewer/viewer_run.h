@@ -1,0 +1,140 @@
+#pragma once
+// A headless run of the viewer's screens in a scratch copy of a magazine
+// directory: fake clock, scripted keys, the screen readable whenever the
+// program waits for a key.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/headless_host.h"
+#include "platform/machine.h"
+#include "services/runtime.h"
+#include "tests/harness/paths.h"
+#include "tests/harness/screen.h"
+#include "viewer/flow.h"
+
+namespace lumo::test {
+
+namespace fs = std::filesystem;
+
+// A fresh directory below the system's temporary directory, removed again.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "lumo-viewer-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+inline fs::path magazine_dir() { return build_dir() / "magazine"; }
+inline bool have_magazine() { return fs::exists(magazine_dir() / "data.dat"); }
+
+#define LUMO_NEED_MAGAZINE()                                                   \
+  if (!::lumo::test::have_magazine())                                          \
+  GTEST_SKIP() << "no magazine at " << ::lumo::test::magazine_dir()            \
+               << " (the build lays it out from issue/)"
+
+// Ends a scripted run from the idle hook.
+struct StopRun {};
+
+// Every file below a directory with its contents: to show nothing changed.
+inline std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(entry.path(), dir).generic_string();
+    if (entry.is_directory()) {
+      files[name + "/"] = "";
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      files[name] = bytes.str();
+    }
+  }
+  return files;
+}
+
+class ViewerRun {
+ public:
+  // Each action runs when the program waits for a key with nothing queued.
+  using Action = std::function<void(ViewerRun&)>;
+
+  explicit ViewerRun(bool copy_magazine = true) {
+    if (copy_magazine && have_magazine()) {
+      fs::copy(magazine_dir(), dir.path(), fs::copy_options::recursive);
+    }
+    host.set_idle_hook([this](WaitReason reason, std::int64_t deadline_us) {
+      if (on_wait) on_wait(reason, deadline_us);
+      if (reason != WaitReason::key) return;
+      if (script.empty()) throw StopRun{};
+      Action next = std::move(script.front());
+      script.pop_front();
+      next(*this);
+    });
+  }
+
+  void press(Key key) { machine.keyboard.press(key); }
+  void then(Action action) { script.push_back(std::move(action)); }
+  void then_press(Key key) {
+    then([key](ViewerRun& run) { run.press(key); });
+  }
+
+  // Runs the loop from `first` until the script runs out (true) or the
+  // program ends (false; exit_code holds its code).
+  bool run_from(ScreenId first) {
+    try {
+      run_screens(viewer, first);
+    } catch (const StopRun&) {
+      return true;
+    } catch (const ProgramEnd& end) {
+      exit_code = end.exit_code;
+      return false;
+    }
+    return true;
+  }
+  bool run_magview_script() {
+    try {
+      run_magview(viewer);
+    } catch (const StopRun&) {
+      return true;
+    } catch (const ProgramEnd& end) {
+      exit_code = end.exit_code;
+      return false;
+    }
+    return true;
+  }
+
+  const Display& display() const { return machine.display; }
+  // Row text and attributes, columns from..to.
+  std::string row(int r, int from = 1, int to = 80) const { return machine.display.row_text(r, from, to); }
+  std::uint8_t attr(int r, int c) const { return machine.display.at(r, c).attr; }
+  const std::vector<std::string>& commands() const { return machine.command_log; }
+
+  ScratchDir dir;
+  HeadlessHost host;
+  Machine machine{host, dir.path()};
+  Runtime rt{machine};
+  Viewer viewer{rt};
+  std::deque<Action> script;
+  std::function<void(WaitReason, std::int64_t)> on_wait;
+  int exit_code = -1;
+};
+
+}  // namespace lumo::test
