@@ -78,9 +78,14 @@ class PlayerLoop {
 
   // Writes until the device is full; returns the frame being heard.
   std::int64_t feed_device() {
+    // Never more than the latency ahead of the clock, for devices that take
+    // everything at once (ALSA's "null") and would end the song at once.
+    const std::int64_t ahead_frames =
+        static_cast<std::int64_t>(options_.latency_us) * kSampleRate / 1'000'000;
+    const std::int64_t allowed = keep_pace(io_.host.now_us()) + ahead_frames;
     while (sound_.is_open()) {
       if (pending_.empty() || pending_at_ >= pending_.size()) {
-        if (!mix_tick()) break;
+        if (mixed_frames_ >= allowed || !mix_tick()) break;
         const auto tick = player_.tick_samples();
         pending_.assign(tick.begin(), tick.end());
         pending_at_ = 0;
@@ -100,9 +105,13 @@ class PlayerLoop {
     return heard_frames_;
   }
 
+  std::int64_t keep_pace(std::int64_t now_us) const {
+    return clock_base_frame_ + (now_us - clock_base_us_) * kSampleRate / 1'000'000;
+  }
+
   // Silent: mixes as far as the clock has run; returns the frame "heard".
   std::int64_t keep_time(std::int64_t now_us) {
-    heard_frames_ = clock_base_frame_ + (now_us - clock_base_us_) * kSampleRate / 1'000'000;
+    heard_frames_ = keep_pace(now_us);
     while (mixed_frames_ < heard_frames_ && mix_tick()) {
     }
     return heard_frames_;

@@ -2,6 +2,7 @@
 // A machine without a terminal for the picture and music programs: display,
 // keyboard, fake clock, captured standard output and a scratch directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
