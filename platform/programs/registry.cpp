@@ -27,10 +27,10 @@ const std::vector<ProgramInfo>& all_programs() {
       {"fon", run_fon, "Screen font loader: fon.com CODE loads CODE.fnt (4096 bytes)."},
       {"dk", run_dk, "Removes a directory below this one with everything in it: dk.exe NAME."},
       {"dos4gw", run_dos4gw, "The protected-mode run-time the player was built with."},
-      {"bv", bv_program, "BLOODVIEW: bv.exe FILE.SAC shows a picture and returns at once."},
-      {"pv", pv_program, "Pictureview: pv.exe FILE.GIF shows a picture until a key is pressed."},
-      {"cp", cp_program, "Cubic Player: cp.EXE FILE.S3M plays a module; Escape stops it."},
-      {"kvx", kvx_program, "The closing sign-off of the issue."},
+      {"bv", run_bv, "BLOODVIEW: bv.exe FILE.SAC shows a .sac picture and returns at once."},
+      {"pv", run_pv, "Pictureview: pv.exe FILE.GIF shows a GIF picture until a key is pressed."},
+      {"cp", run_cp, "The module player: cp.EXE FILE.S3M plays a module; Escape stops it."},
+      {"kvx", run_kvx, "kvx.com: LuMo's sign-off."},
   };
   return kPrograms;
 }

@@ -70,7 +70,7 @@ TEST_F(PictureTest, PvShowsTheGifWaitsForAKeyAndTakesIt) {
     keyboard.press(keys::kEnter);
   });
   ProgramIo program = io();
-  run_pv(program, {"1.GIF"});  // found without regard to case
+  view_gif(program, {"1.GIF"});  // found without regard to case
   ASSERT_EQ(key_waits, 1);
   test::expect_golden("pv_blocks.txt", seen.dump());
 
@@ -122,7 +122,7 @@ TEST_F(PictureTest, PvComplainsAboutABrokenOrMissingGifAndWaitsForAKey) {
       keyboard.press(keys::kSpace);
     });
     ProgramIo program = io();
-    run_pv(program, {"1.gif"});
+    view_gif(program, {"1.gif"});
     EXPECT_EQ(out.text, c.message + "Press any key.\r\n") << c.what;
     EXPECT_EQ(key_waits, 1) << c.what;
     EXPECT_FALSE(keyboard.has_key()) << c.what;
@@ -137,7 +137,7 @@ TEST_F(PictureTest, BvShowsTheSacPictureAndReturnsAtOnce) {
   write_file("rv.sac", sac(160, 100, pixels));
   // No idle hook: a key wait would end the run with ScriptEnded.
   ProgramIo program = io();
-  EXPECT_NO_THROW(run_bv(program, {"rv.sac"}));
+  EXPECT_NO_THROW(view_sac(program, {"rv.sac"}));
   EXPECT_EQ(host.now_us(), 0);
   for (int band = 0; band < 16; ++band) {
     const auto colour = static_cast<std::uint8_t>(band);
@@ -171,7 +171,7 @@ TEST_F(PictureTest, BvComplainsAboutABrokenSacAndReturns) {
     display.set_hardware_cursor(1, 1);
     out.text.clear();
     ProgramIo program = io();
-    EXPECT_NO_THROW(run_bv(program, {"rv.sac"})) << c.what;
+    EXPECT_NO_THROW(view_sac(program, {"rv.sac"})) << c.what;
     EXPECT_EQ(out.text, "BLOODVIEW: cannot show rv.sac: " + c.message + ".\r\n") << c.what;
     EXPECT_EQ(display.row_text(12), std::string(80, 'x')) << c.what << ": no picture drawn";
   }

@@ -113,7 +113,7 @@ TEST_F(PlayerTest, ScreenAtOneSecondOnTheFakeClock) {
     }
   });
   ProgramIo program = io();
-  run_cp(program, {"1.S3M"}, silent());
+  play_module(program, {"1.S3M"}, silent());
   // 1.033 s: order 2 (pattern 1) row 1.
   EXPECT_NE(seen.row_text(3).find("order 02/02"), std::string::npos) << seen.row_text(3);
   test::expect_golden("cp_one_second.txt", seen.dump());
@@ -142,7 +142,7 @@ TEST_F(PlayerTest, EndsOnEscapeOrAtTheSongsEnd) {
       }
     });
     ProgramIo program = io();
-    run_cp(program, {"1.S3M"}, silent());
+    play_module(program, {"1.S3M"}, silent());
     EXPECT_GE(host.now_us(), c.ends_from_us) << c.what;
     EXPECT_LE(host.now_us(), c.ends_by_us) << c.what;
     EXPECT_NE(display.row_text(1).find("cp.EXE  module player"), std::string::npos)
@@ -167,7 +167,7 @@ TEST_F(PlayerTest, KeysDuringPlayGoToThePlayerWhichTakesOnlyEscape) {
     ++step;
   });
   ProgramIo program = io();
-  run_cp(program, {"1.S3M"}, silent());
+  play_module(program, {"1.S3M"}, silent());
   EXPECT_LT(host.now_us(), 500'000);
   EXPECT_FALSE(keyboard.remembered(1)) << "the hot-key trap saw nothing";
   ASSERT_EQ(keyboard.size(), 2u);
@@ -204,7 +204,7 @@ TEST_F(PlayerTest, BrokenOrMissingModulesGiveAMessageAndAKeyWait) {
       keyboard.press(keys::kEnter);
     });
     ProgramIo program = io();
-    run_cp(program, {"1.S3M"}, silent());
+    play_module(program, {"1.S3M"}, silent());
     EXPECT_EQ(out.text, c.message + "Press any key.\r\n") << c.what;
     EXPECT_EQ(key_waits, 1) << c.what;
     EXPECT_FALSE(keyboard.has_key()) << c.what;
