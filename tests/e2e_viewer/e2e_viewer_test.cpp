@@ -5,10 +5,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -147,9 +150,12 @@ class Tmux {
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
 
-  bool start(const fs::path& dir, const fs::path& program) {
-    const std::string line = "cd " + quoted(dir.string()) + " && exec env TERM=tmux-256color " +
-                             quoted(program.string());
+  // The shell around the program notes its exit status in status_file (a
+  // shell reaps its child at once; tmux's own record of it can lag).
+  bool start(const fs::path& dir, const fs::path& program, const fs::path& status_file) {
+    status_file_ = status_file;
+    const std::string line = "cd " + quoted(dir.string()) + " && env TERM=tmux-256color " +
+                             quoted(program.string()) + "; echo $? > " + quoted(status_file.string());
     return run("new-session -d -x 80 -y 25 -s e2e " + quoted(line) +
                " \\; set-option -g remain-on-exit on") == 0;
   }
@@ -161,8 +167,20 @@ class Tmux {
   bool dead() {
     return output_of(tmux() + " display-message -p -t e2e '#{pane_dead}' 2>/dev/null").rfind("1", 0) == 0;
   }
+  // The program's process: the child of the pane's shell.
+  int program_pid() {
+    const std::string shell = output_of(tmux() + " display-message -p -t e2e '#{pane_pid}' 2>/dev/null");
+    return std::atoi(output_of("pgrep -P " + std::to_string(std::atoi(shell.c_str()))).c_str());
+  }
+  // The program's exit status as its shell saw it; -1 before it ended.
   int exit_status() {
-    return std::atoi(output_of(tmux() + " display-message -p -t e2e '#{pane_dead_status}' 2>/dev/null").c_str());
+    for (int look = 0; look < 20; ++look) {
+      std::ifstream in(status_file_);
+      int status = -1;
+      if (in >> status) return status;
+      std::this_thread::sleep_for(50ms);
+    }
+    return -1;
   }
 
   // Until the screen holds (or, with present = false, no longer holds)
@@ -193,6 +211,7 @@ class Tmux {
   std::string tmux() const { return "tmux -L " + socket_; }
   int run(const std::string& args) { return std::system((tmux() + " " + args + " >/dev/null 2>&1").c_str()); }
   std::string socket_;
+  fs::path status_file_;
 };
 
 class EndToEnd : public ::testing::Test {
@@ -206,11 +225,12 @@ class EndToEnd : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "lumo-e2e-viewer-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data());
     fs::copy(magazine, dir_, fs::copy_options::recursive);
-    ASSERT_TRUE(tmux_.start(dir_, build_dir() / "magview"));
+    ASSERT_TRUE(tmux_.start(dir_, build_dir() / "magview", dir_.string() + ".status"));
   }
   void TearDown() override {
     std::error_code ec;
     if (!dir_.empty()) fs::remove_all(dir_, ec);
+    if (!dir_.empty()) fs::remove(dir_.string() + ".status", ec);
   }
 
   fs::path dir_;
@@ -288,6 +308,21 @@ TEST_F(EndToEnd, CtrlCRestoresTheTerminalAndRemovesTheDataDirectory) {
   EXPECT_LT(std::chrono::steady_clock::now() - pressed, 1500ms);
   EXPECT_EQ(tmux_.exit_status(), 130);
   EXPECT_FALSE(fs::exists(dir_ / "data"));
+}
+
+TEST_F(EndToEnd, SigtermInTheMenuRestoresTheTerminalAndRemovesTheDataDirectory) {
+  ASSERT_TRUE(tmux_.wait_for("Use Coursor UP & DOWN")) << tmux_.text();
+  tmux_.keys("Enter");
+  ASSERT_TRUE(tmux_.wait_for("a word from the editor")) << tmux_.text();
+  const int pid = tmux_.program_pid();
+  ASSERT_GT(pid, 1);
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(tmux_.wait_dead(5s));
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 1500ms);
+  EXPECT_EQ(tmux_.exit_status(), 128 + SIGTERM);
+  EXPECT_FALSE(fs::exists(dir_ / "data"));
+  EXPECT_TRUE(fs::exists(dir_ / "data.dat"));
 }
 
 }  // namespace
