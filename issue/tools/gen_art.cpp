@@ -82,7 +82,7 @@ Canvas background() {
   canvas.text(22, 28, "issue #1", 11, 1);
   canvas.text(22, 37, "■", 9, 1);
   canvas.text(22, 39, "january 1996", 11, 1);
-  canvas.text(22, 53, "↑↓ move ─ ENTER go", 7, 1);
+  canvas.text(22, 54, "cursor keys + ENTER", 7, 1);
   canvas.text(23, 6, "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀", 1, 0);
   canvas.text(24, 30, "a LuMo production", 8, 0);
   return canvas;
@@ -109,7 +109,6 @@ Canvas header(const Header& spec) {
   style.scale_x = 2;
   style.scale_y = 1;
   style.row_colours = spec.colours;
-  style.shadow = 8;
   big_text_centred(canvas, 2, spec.word, style);
   const std::string tag = std::string("─═ ") + spec.tagline + " ═─";
   canvas.text_centred(5, tag, spec.tag_fg, 0);
@@ -201,7 +200,7 @@ Canvas closing_screen() {
   canvas.text(14, 13, "greetings:", 13, 1);
   canvas.text(14, 24, "Cyberhaze ■ Nullpoint ■ Fnord Inc ■ Kr0mosom", 15, 1);
   canvas.text(15, 24, "Ultraviolet Kids ■ DataWitch ■ Byteriders", 15, 1);
-  canvas.text(16, 24, "Moebius Crew ■ Sector Nine ■ everyone at Byte Fjord", 15, 1);
+  canvas.text(16, 24, "Moebius Crew ■ Sector Nine ■ all at Byte Fjord", 15, 1);
   canvas.text(17, 13, "write to:", 13, 1);
   canvas.text(17, 24, "The Frozen Byte BBS ─ node 2 ─ ask for Tarkus", 11, 1);
   canvas.text_centred(20, "code KaRVoNE ■ ansi Pixelle ■ tunes dB Rook ■ words Tarkus", 8, 0);
