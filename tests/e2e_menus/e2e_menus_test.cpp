@@ -70,11 +70,13 @@ TEST(EndToEnd, MenusAnArticleAndBackOut) {
   ASSERT_TRUE(settle_on(tmux, kRule)) << tmux.capture_text();
   const std::string page1 = tmux.capture_text();
   EXPECT_NE(page1, menu1);
+  const std::string page1_top = row_of(tmux, 7);
   EXPECT_EQ(row_of(tmux, 17), "") << page1;
   tmux.send_keys({"Down"});
   ASSERT_TRUE(tmux.wait_until([&] { return tmux.capture_text() != page1; })) << page1;
   ASSERT_TRUE(settle_on(tmux, kRule)) << tmux.capture_text();
   EXPECT_EQ(row_of(tmux, 17), "") << tmux.capture_text();
+  EXPECT_NE(row_of(tmux, 7), page1_top) << "page 2 has scrolled in";
   tmux.send_keys({"Enter"});
   ASSERT_TRUE(settle_on(tmux, menu1_entry)) << tmux.capture_text();
   EXPECT_EQ(row_of(tmux, 8), menu1_row8);
@@ -89,7 +91,9 @@ TEST(EndToEnd, MenusAnArticleAndBackOut) {
 
   // Row 15: the exit. The program ends and takes its data directory along.
   tmux.send_keys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter"});
-  ASSERT_TRUE(tmux.wait_until([&] { return !tmux.running(); }, 30s)) << tmux.capture_text();
+  ASSERT_TRUE(tmux.wait_until([&] { return tmux.exit_status().has_value(); }, 30s))
+      << tmux.pane_format("dead #{pane_dead} status #{pane_dead_status} signal #{pane_dead_signal}") << "\n"
+      << tmux.capture_text();
   EXPECT_EQ(tmux.exit_status(), std::optional<int>(0));
   EXPECT_FALSE(fs::exists(dir / "data"));
 }

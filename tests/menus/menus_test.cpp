@@ -88,8 +88,9 @@ TEST_F(MenuTest, DownMovesTheBarAndALongDescriptionKeepsItsOuterPart) {
 
 TEST_F(MenuTest, TheEndsAndOtherKeysChangeAndDrawNothing) {
   write_menus();
-  // At row 8: Up and keys without meaning; then down to row 15 and Down again.
-  script({keys::kUp, keys::kEscape, keys::printable('x'), keys::kLeft, keys::function(5),
+  // At row 8: Up and keys without meaning (F1 too: its hot key is not on
+  // before the extraction screen); then down to row 15 and Down again.
+  script({keys::kUp, keys::kEscape, keys::printable('x'), keys::function(1), keys::function(5),
           keys::kSpace});
   script_repeat(keys::kDown, 7);
   script({keys::kDown, Key{0, scan::kPageDown}});
