@@ -26,31 +26,11 @@ void set(Glyph& g, int x, int y, bool on) {
   row = on ? static_cast<std::uint8_t>(row | bit) : static_cast<std::uint8_t>(row & ~bit);
 }
 
-Glyph embolden(const Glyph& g) {
-  Glyph out = g;
-  for (auto& row : out) row = static_cast<std::uint8_t>(row | (row >> 1));
-  return out;
-}
-
 Glyph thicken_stems(const Glyph& g, int min_run) {
   Glyph out = g;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 7; ++x)
       if (lit(g, x, y) && vertical_run(g, x, y) >= min_run) set(out, x + 1, y);
-  return out;
-}
-
-Glyph broad_nib(const Glyph& g) {
-  Glyph out = g;
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 7; ++x) {
-      if (!lit(g, x, y)) continue;
-      const bool vertical = lit(g, x, y - 1) || lit(g, x, y + 1);
-      const bool falling = lit(g, x - 1, y - 1) || lit(g, x + 1, y + 1);
-      const bool rising = lit(g, x + 1, y - 1) || lit(g, x - 1, y + 1);
-      if (vertical || (falling && !rising)) set(out, x + 1, y);
-    }
-  }
   return out;
 }
 
@@ -87,14 +67,6 @@ Glyph shift(const Glyph& g, int dx, int dy) {
   return out;
 }
 
-int left_column(const Glyph& g) {
-  std::uint8_t all = 0;
-  for (auto row : g) all |= row;
-  for (int x = 0; x < 8; ++x)
-    if (all & (0x80 >> x)) return x;
-  return -1;
-}
-
 int right_column(const Glyph& g) {
   std::uint8_t all = 0;
   for (auto row : g) all |= row;
@@ -110,12 +82,13 @@ struct SlantSpan {
   int right = -99;
 };
 
-// Columns the glyph's pixels reach once slanted.
+// How far row y moves (floor division, also below the base line).
 int slant_offset(int y, int rows_per_px, int base_row) {
-  const int above = base_row - y;  // floor division, also below the base line
+  const int above = base_row - y;
   return above >= 0 ? above / rows_per_px : -((-above + rows_per_px - 1) / rows_per_px);
 }
 
+// Columns the glyph's pixels reach once slanted.
 SlantSpan slant_span(const Glyph& g, int rows_per_px, int base_row) {
   SlantSpan span;
   for (int y = 0; y < 16; ++y)
@@ -144,46 +117,6 @@ Glyph slant(const Glyph& g, int rows_per_px, int base_row) {
   return out;
 }
 
-Glyph chamfer(const Glyph& g) {
-  Glyph out = g;
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 8; ++x) {
-      if (!lit(g, x, y)) continue;
-      const bool up = lit(g, x, y - 1), down = lit(g, x, y + 1);
-      const bool left = lit(g, x - 1, y), right = lit(g, x + 1, y);
-      const int neighbours = up + down + left + right;
-      // An outer corner: exactly one horizontal and one vertical neighbour,
-      // and the pixel inside the corner lit too (a solid corner, not a thin line's bend).
-      if (neighbours != 2 || up == down || left == right) continue;
-      const int ix = right ? x + 1 : x - 1, iy = down ? y + 1 : y - 1;
-      if (lit(g, ix, iy)) set(out, x, y, false);
-    }
-  return out;
-}
-
-Glyph lozenge_ends(const Glyph& g, int min_run) {
-  Glyph out = g;
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 8; ++x) {
-      if (!lit(g, x, y) || vertical_run(g, x, y) < min_run) continue;
-      if (lit(g, x + 1, y) && vertical_run(g, x + 1, y) >= min_run) continue;  // only the right column of a stem
-      const bool top_end = !lit(g, x, y - 1) && !lit(g, x - 1, y - 1) && !lit(g, x + 1, y - 1);
-      const bool bottom_end = !lit(g, x, y + 1) && !lit(g, x - 1, y + 1) && !lit(g, x + 1, y + 1);
-      if (top_end) {
-        set(out, x, y - 1);
-        if (lit(g, x - 1, y)) set(out, x - 1, y, false);
-      }
-      if (bottom_end && y == kBaseRow) {
-        set(out, x + 1, y);
-        if (lit(g, x - 1, y)) set(out, x - 1, y, false);
-      }
-    }
-  return out;
-}
-
-}  // namespace lumo::fonts
-
-namespace lumo::fonts {
 
 Glyph small_capital(const Glyph& capital) {
   // Pairs of rows merge, so bars on any row survive.
@@ -213,6 +146,20 @@ Glyph join_strokes(const Glyph& g, int row) {
     for (int x = last; x < 8; ++x) set(out, x, row);
   if (first >= 0 && first <= 2)
     for (int x = 0; x <= first; ++x) set(out, x, row);
+  return out;
+}
+
+
+Glyph inline_stems(const Glyph& g) {
+  Glyph out = g;
+  for (int y = 1; y < 15; ++y)
+    for (int x = 1; x < 7; ++x) {
+      const bool three_wide = lit(g, x - 1, y) && lit(g, x, y) && lit(g, x + 1, y) && !lit(g, x - 2, y) &&
+                              !lit(g, x + 2, y);
+      const bool inside = three_wide && lit(g, x, y - 1) && lit(g, x, y + 1) && lit(g, x - 1, y - 1) &&
+                          lit(g, x + 1, y - 1) && lit(g, x - 1, y + 1) && lit(g, x + 1, y + 1);
+      if (inside) set(out, x, y, false);
+    }
   return out;
 }
 

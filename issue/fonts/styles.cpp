@@ -48,8 +48,8 @@ Glyph roman(const BaseFonts& b, int byte) {
 // SCRIPT: a slanted thin hand whose small letters join along the base line.
 Glyph script(const BaseFonts& b, int byte) {
   constexpr int kFixedBaseRow = 12;
-  const Glyph slanted = slant(glyph_of(b.fixed, byte), 3, kFixedBaseRow);
-  return is_small_letter(byte) ? join_strokes(slanted, kFixedBaseRow) : slanted;
+  const Glyph slanted = slant(glyph_of(b.fixed, byte), 4, kFixedBaseRow);
+  return is_small_letter(byte) || is_accented_small(byte) ? join_strokes(slanted, kFixedBaseRow) : slanted;
 }
 
 // ANTIQUE: a light face with serifs, small capitals for the small letters
@@ -70,8 +70,9 @@ Glyph antique(const BaseFonts& b, int byte) {
   return antique_plain(b, byte);
 }
 
-// BRODWAY: a fat display face: heavy stems, hairline joins.
-Glyph broadway(const BaseFonts& b, int byte) { return thicken_stems(glyph_of(b.vga, byte), 3); }
+// BRODWAY: a fat display face: heavy stems, hairline joins, and an
+// art-deco inline cut into the stems.
+Glyph broadway(const BaseFonts& b, int byte) { return inline_stems(thicken_stems(glyph_of(b.vga, byte), 3)); }
 
 // SANSERIF: clean even strokes.
 Glyph sanserif(const BaseFonts& b, int byte) { return glyph_of(b.terminus, byte); }
@@ -114,6 +115,21 @@ Glyph medieval(const BaseFonts& b, int byte) {
 // IBM STANDART: the PC's own letters.
 Glyph ibm(const BaseFonts& b, int byte) { return glyph_of(b.vga, byte); }
 
+// Thickened stems can make l the twin of I: l then keeps its top serif on
+// the left only, as book faces draw it.
+void keep_l_apart_from_capital_i(fontgen::FontBytes& font) {
+  Glyph l = glyph_of(font, 'l');
+  if (l != glyph_of(font, 'I')) return;
+  for (int y = 0; y < 16; ++y) {
+    Glyph top_row{};
+    top_row[0] = l[static_cast<std::size_t>(y)];
+    if (top_row[0] == 0) continue;
+    set(l, right_column(top_row), y, false);
+    break;
+  }
+  std::copy(l.begin(), l.end(), font.begin() + 'l' * 16);
+}
+
 using StyleFunction = std::function<Glyph(const BaseFonts&, int)>;
 
 struct StyleRow {
@@ -153,16 +169,7 @@ fontgen::FontBytes make_font(const std::string& code, const BaseFonts& bases, co
       std::copy(g.begin(), g.end(), font.begin() + byte * 16);
     }
   }
-  // Thickened stems can make l the twin of I: l then keeps its top serif on
-  // the left only, as book faces draw it.
-  if (glyph_of(font, 'l') == glyph_of(font, 'I')) {
-    Glyph l = glyph_of(font, 'l');
-    const int top = static_cast<int>(std::find_if(l.begin(), l.end(), [](std::uint8_t row) { return row != 0; }) - l.begin());
-    if (top < 16) {
-      set(l, right_column(Glyph{l[static_cast<std::size_t>(top)]}), top, false);
-      std::copy(l.begin(), l.end(), font.begin() + 'l' * 16);
-    }
-  }
+  keep_l_apart_from_capital_i(font);
   return font;
 }
 
