@@ -27,17 +27,22 @@ int main() {
   lumo::Machine machine(host, start);
   if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
   lumo::Runtime runtime(machine);
+  // The host writes the screen's rows as lines; finish() writes the last ones.
   try {
     lumo::run_textedition(runtime);
   } catch (const lumo::ProgramEnd& end) {
+    host.finish();
     return end.exit_code;
   } catch (const lumo::Interrupted& interrupt) {
+    host.finish();
     lumo::remove_own_data_directory(start);
     return interrupt.signal == 0 ? 130 : 128 + interrupt.signal;
   } catch (const std::exception& error) {
+    host.finish();
     lumo::remove_own_data_directory(start);
     std::cerr << "textedition: internal error: " << error.what() << '\n';
     return 70;
   }
+  host.finish();
   return 0;
 }
