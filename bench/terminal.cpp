@@ -199,9 +199,10 @@ void run_latency() {
   ::waitpid(child, nullptr, 0);
   ::close(pty.master);
   std::sort(latencies_us.begin(), latencies_us.end());
-  std::printf("key press to screen: median %.0f us, 99th percentile %.0f us, max %.0f us (%d presses)\n",
-              latencies_us[latencies_us.size() / 2], latencies_us[latencies_us.size() * 99 / 100],
-              latencies_us.back(), kLatencyPresses);
+  std::printf("key press to screen: median %.0f us, 90th percentile %.0f us, 99th %.0f us, max %.0f us "
+              "(%d presses)\n",
+              latencies_us[latencies_us.size() / 2], latencies_us[latencies_us.size() * 9 / 10],
+              latencies_us[latencies_us.size() * 99 / 100], latencies_us.back(), kLatencyPresses);
 }
 
 // For comparison: the same 20 ms wake-ups with nothing but ppoll(2).
