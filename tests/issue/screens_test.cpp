@@ -1,6 +1,6 @@
 // A reader's walk through issue #1 on a headless machine: title, menu 1,
-// an article with its header art, both variants of menu 2, the gigs
-// article, and the way out to the closing art. Each stop is checked against
+// an article with its header art, both variants of menu 2, a page of the
+// coding tutorial, the gigs article, and the way out to the closing art. Each stop is checked against
 // the issue's own texts and drawn to build/issue/screens/NAME.png (the
 // pictures in docs/screens/ come from here).
 #include <gtest/gtest.h>
@@ -59,6 +59,10 @@ TEST_F(ReaderWalk, FromTitleToTheClosingArt) {
   press(keys::kDown, 4);
   press(keys::kEnter);  // row 12: the article section
   stop("menu2_articles", {"Coding: Fire", "Party Report", "Back", "a mode 13h fire effect step by step"});
+  press(keys::kEnter);     // row 8: the coding tutorial
+  press(keys::kDown, 4);   // page 5: the first listing, its indentation and commas kept
+  stop("article_coding", {"    mov ah, 0", "    mov al, Mode", "  procedure SetMode(Mode: Byte); assembler;"});
+  press(keys::kEnter);
   press(keys::kDown);
   press(keys::kEnter);  // row 9: the party report under the gigs header
   stop("article_gigs", {"PARTY REPORT: BYTE FJORD '95"});
