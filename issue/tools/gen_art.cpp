@@ -210,30 +210,31 @@ std::string intro_wipe() {
   return out;
 }
 
-// The closing screen, typed just before the magazine cleans up.
+// The closing screen, typed just before the magazine cleans up. It keeps to
+// rows 1-20 and leaves the cursor on row 20: kvx.com makes four new lines
+// from there and signs off on rows 21-23 without scrolling the art away.
 Canvas closing_screen() {
   Canvas canvas;
-  starfield(canvas, 1, 22, 42);
+  starfield(canvas, 1, 20, 42);
   BigTextStyle style;
   style.scale_x = 3;
   style.scale_y = 2;
   style.row_colours = {15, 15, 13, 13, 13, 12, 12, 12, 5, 5, 4, 4, 4, 4};
   style.shadow = 8;
-  big_text_centred(canvas, 3, "KVX", style);
-  canvas.text_centred(10, "that was THE LUMO MAGAZINE  ─  issue #1", 15, 0);
-  canvas.text_centred(11, "thanks for reading! issue #2 is out when it's done.", 7, 0);
-  canvas.fill(13, 10, 18, 71, ' ', 7, 1);
-  canvas.text(13, 10, "▄▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▄", 5, 1);
-  canvas.text(18, 10, "▀▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▀", 5, 1);
-  canvas.text(14, 13, "greetings:", 13, 1);
-  canvas.text(14, 24, "Cyberhaze ■ Nullpoint ■ Fnord Inc ■ Kr0mosom", 15, 1);
-  canvas.text(15, 24, "Ultraviolet Kids ■ DataWitch ■ Byteriders", 15, 1);
-  canvas.text(16, 24, "Moebius Crew ■ Sector Nine ■ all at Byte Fjord", 15, 1);
-  canvas.text(17, 13, "write to:", 13, 1);
-  canvas.text(17, 24, "The Frozen Byte BBS ─ node 2 ─ ask for Tarkus", 11, 1);
-  canvas.text_centred(20, "code KaRVoNE ■ ansi Pixelle ■ tunes dB Rook ■ words Tarkus", 8, 0);
-  skyline(canvas, 22, 4, 12);
-  canvas.text(22, 73, "■KVX■", 14, 0);
+  big_text_centred(canvas, 2, "KVX", style);
+  canvas.text_centred(9, "that was THE LUMO MAGAZINE  ─  issue #1", 15, 0);
+  canvas.text_centred(10, "thanks for reading! issue #2 is out when it's done.", 7, 0);
+  canvas.fill(12, 10, 17, 71, ' ', 7, 1);
+  canvas.text(12, 10, "▄▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▄", 5, 1);
+  canvas.text(17, 10, "▀▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▀", 5, 1);
+  canvas.text(13, 13, "greetings:", 13, 1);
+  canvas.text(13, 24, "Cyberhaze ■ Nullpoint ■ Fnord Inc ■ Kr0mosom", 15, 1);
+  canvas.text(14, 24, "Ultraviolet Kids ■ DataWitch ■ Byteriders", 15, 1);
+  canvas.text(15, 24, "Moebius Crew ■ Sector Nine ■ all at Byte Fjord", 15, 1);
+  canvas.text(16, 13, "write to:", 13, 1);
+  canvas.text(16, 24, "The Frozen Byte BBS ─ node 2 ─ ask for Tarkus", 11, 1);
+  canvas.text_centred(18, "code KaRVoNE ■ ansi Pixelle ■ tunes dB Rook ■ words Tarkus", 8, 0);
+  skyline(canvas, 20, 4, 12);
   return canvas;
 }
 
@@ -269,7 +270,7 @@ int run(const std::filesystem::path& out_dir) {
       {"rep.cls", cleaner},
       {"artik.cls", cleaner},
       {"ansi.cls", cleaner},
-      {"end.ans", encode_ansi(closing_screen(), {23, 1, "LuMo #1 the end"})},
+      {"end.ans", encode_ansi(closing_screen(), {20, 1, "LuMo #1 the end"})},
   };
   for (const Output& output : outputs) {
     if (!write_file(out_dir / output.name, output.bytes)) return 1;

@@ -82,13 +82,22 @@ std::vector<std::uint8_t> plasma_pixels() {
   const auto title = big_text_mask("LUMO", 1);
   const int title_scale = 12;
   const int title_left = (kGifWidth - static_cast<int>(title[0].size()) * title_scale) / 2;
-  stamp(title, title_left + 5, 35 + 5, title_scale, false);
+  // A black outline first, so the letters stand out from the bright plasma.
+  for (const int d : {-4, 4}) {
+    stamp(title, title_left + d, 35, title_scale, false);
+    stamp(title, title_left, 35 + d, title_scale, false);
+  }
+  stamp(title, title_left + 6, 35 + 6, title_scale, false);
   stamp(title, title_left, 35, title_scale, true);
-  const auto issue_line = big_text_mask("ISSUE #1 JAN'96", 1);
-  const int line_scale = 3;
+  const auto issue_line = big_text_mask("ISSUE #1 JAN 96", 1);
+  const int line_scale = 4;
   const int line_left = (kGifWidth - static_cast<int>(issue_line[0].size()) * line_scale) / 2;
-  stamp(issue_line, line_left + 2, 150 + 2, line_scale, false);
-  stamp(issue_line, line_left, 150, line_scale, true);
+  for (const int d : {-2, 2}) {
+    stamp(issue_line, line_left + d, 148, line_scale, false);
+    stamp(issue_line, line_left, 148 + d, line_scale, false);
+  }
+  stamp(issue_line, line_left + 3, 148 + 3, line_scale, false);
+  stamp(issue_line, line_left, 148, line_scale, true);
   return pixels;
 }
 
@@ -125,44 +134,49 @@ int dithered(int dark, int light, double t, int x, int y) {
 
 std::vector<std::uint8_t> sunset_pixels() {
   std::vector<std::uint8_t> pixels(kSacWidth * kSacHeight, 0);
-  constexpr int kHorizon = 62;
+  constexpr int kHorizon = 64;
   const auto set = [&](int x, int y, int colour) {
     if (x >= 0 && y >= 0 && x < kSacWidth && y < kSacHeight) {
       pixels[static_cast<std::size_t>(y * kSacWidth + x)] = static_cast<std::uint8_t>(colour);
     }
   };
-  // Sky: night blue at the top, red and yellow at the horizon.
+  const auto at = [&](int x, int y) {
+    return pixels[static_cast<std::size_t>(std::clamp(y, 0, kSacHeight - 1) * kSacWidth + std::clamp(x, 0, kSacWidth - 1))];
+  };
+  // Sky: night blue at the top through purple and red to yellow at the horizon.
   const int sky[] = {0, 1, 5, 4, 12, 14};
   for (int y = 0; y < kHorizon; ++y) {
     const double position = static_cast<double>(y) / kHorizon * 5.0;
     const int band = static_cast<int>(position);
     for (int x = 0; x < kSacWidth; ++x) set(x, y, dithered(sky[band], sky[band + 1], position - band, x, y));
   }
-  // The sun, half set.
-  for (int y = 38; y < kHorizon; ++y) {
-    for (int x = 60; x < 100; ++x) {
-      const double d = std::hypot(x - 80.0, (y - 60.0) * 1.0);
-      if (d < 18.0) set(x, y, d < 14.0 ? 15 : 14);
+  // A few stars in the night part.
+  for (int i = 0; i < 24; ++i) set((i * 37 + 11) % kSacWidth, (i * 13 + 3) % 14, i % 3 == 0 ? 15 : 7);
+  // The sun, sinking into the valley between the mountains.
+  for (int y = 36; y < kHorizon; ++y) {
+    for (int x = 58; x < 102; ++x) {
+      const double d = std::hypot(x - 80.0, y - 58.0);
+      if (d < 17.0) set(x, y, d < 13.0 ? 15 : 14);
     }
   }
-  // Mountains: two ridges, far grey and near dark.
+  // Mountains: a far grey range with a valley in the middle, near black hills.
   for (int x = 0; x < kSacWidth; ++x) {
-    const int far = kHorizon - 14 + static_cast<int>(7 * std::sin(x / 11.0) + 4 * std::sin(x / 5.3));
-    const int near = kHorizon - 6 + static_cast<int>(5 * std::sin(x / 7.0 + 2.0) + 2 * std::sin(x / 3.1));
-    for (int y = far; y < kHorizon; ++y) {
-      if (x < 55 || x > 105 || y > far + 10) set(x, y, 8);
-    }
+    const double valley = std::min(1.0, std::abs(x - 80.0) / 34.0);
+    const int far = kHorizon - static_cast<int>(valley * (16 + 6 * std::sin(x / 9.0) + 3 * std::sin(x / 4.1))) - 2;
+    const int near = kHorizon - static_cast<int>(valley * (6 + 3 * std::sin(x / 6.0 + 2.0))) - 1;
+    for (int y = far; y < kHorizon; ++y) set(x, y, y < far + 2 ? 7 : 8);
     for (int y = near; y < kHorizon; ++y) set(x, y, 0);
   }
-  // The lake mirrors the sky with ripples.
+  // The lake mirrors the sky, darker, with ripples and a path of sunlight.
   for (int y = kHorizon; y < kSacHeight; ++y) {
     const int mirror = kHorizon - 1 - (y - kHorizon) * 2;
     for (int x = 0; x < kSacWidth; ++x) {
-      const int ripple = static_cast<int>(2 * std::sin(y * 1.7 + x / 9.0));
-      const int source_x = std::clamp(x + ripple, 0, kSacWidth - 1);
-      const int source_y = std::clamp(mirror, 0, kHorizon - 1);
-      int colour = pixels[static_cast<std::size_t>(source_y * kSacWidth + source_x)];
-      if ((x + y) % 5 == 0) colour = colour == 15 ? 14 : colour == 14 ? 12 : colour == 12 ? 4 : 1;
+      const int ripple = static_cast<int>(2.5 * std::sin(y * 1.3 + x / 7.0));
+      int colour = at(x + ripple, mirror);
+      if (colour == 15 || colour == 14) colour = (x + y) % 3 == 0 ? 15 : 14;
+      else if (colour == 12) colour = (x + y) % 2 == 0 ? 4 : 12;
+      else if (colour == 7 || colour == 8) colour = 8;
+      else if ((x * 3 + y * 5) % 11 == 0) colour = 1;
       set(x, y, colour);
     }
   }
@@ -170,7 +184,7 @@ std::vector<std::uint8_t> sunset_pixels() {
   const auto mask = big_text_mask("LUMO", 1);
   for (std::size_t r = 0; r < mask.size(); ++r) {
     for (std::size_t c = 0; c < mask[r].size(); ++c) {
-      if (mask[r][c] == '#') set(138 + static_cast<int>(c), 90 + static_cast<int>(r), 11);
+      if (mask[r][c] == '#') set(136 + static_cast<int>(c), 90 + static_cast<int>(r), 11);
     }
   }
   return pixels;

@@ -102,6 +102,32 @@ void check_cleaner(const IssueFolder& folder, const HeaderPair& pair, Findings& 
   }
 }
 
+// kvx.com starts four new lines below the closing art and signs off on the
+// three rows above the cursor: the art must leave them, or it scrolls away.
+constexpr int kSignOffRows = 4;
+
+void check_room_for_sign_off(const IssueFolder& folder, Findings& findings) {
+  const auto art = folder.find("end.ans");
+  if (!art) return;
+  AnsiScreen screen;
+  screen.type(folder.read(*art));
+  const int last_free = AnsiScreen::kRows - kSignOffRows;
+  if (screen.cursor_row() > last_free) {
+    findings.fault("end.ans", 1,
+                   "ends with the cursor on row " + std::to_string(screen.cursor_row()) +
+                       ": kvx.com's sign-off scrolls the closing art (end on row " + std::to_string(last_free) +
+                       " or above)");
+  }
+  for (int r = screen.cursor_row() + 1; r <= AnsiScreen::kRows; ++r) {
+    for (int c = 1; c <= AnsiScreen::kCols; ++c) {
+      if (screen.written(r, c)) {
+        findings.fault("end.ans", 1, "draws on " + where(r, c) + ", below its cursor, where kvx.com signs off");
+        return;
+      }
+    }
+  }
+}
+
 void check_intro_wipe(const IssueFolder& folder, Findings& findings) {
   const auto art = folder.find("start1.ans");
   const auto wipe = folder.find("start1.cls");
@@ -126,6 +152,7 @@ void check_art(const IssueFolder& folder, Findings& findings) {
   for (const ArtRule& rule : kArtRules) check_one(folder, rule, findings);
   for (const HeaderPair& pair : kHeaderPairs) check_cleaner(folder, pair, findings);
   check_intro_wipe(folder, findings);
+  check_room_for_sign_off(folder, findings);
 }
 
 }  // namespace lumo::issue

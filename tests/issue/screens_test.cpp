@@ -1,6 +1,7 @@
 // A reader's walk through issue #1 on a headless machine: title, menu 1,
-// an article with its header art, both variants of menu 2, the gigs
-// article, and the way out to the closing art. Each stop is checked against
+// an article with its header art, both variants of menu 2, a page of the
+// coding tutorial, the gigs article, both pictures of the extras, and the
+// way out to the closing art. Each stop is checked against
 // the issue's own texts and drawn to build/issue/screens/NAME.png (the
 // pictures in docs/screens/ come from here).
 #include <gtest/gtest.h>
@@ -41,6 +42,18 @@ class ReaderWalk : public ::testing::Test {
       }
     });
   }
+  // At the next key wait: a picture fills the screen (coloured cells or half
+  // blocks nearly everywhere, where a menu is mostly black).
+  void picture_stop(const std::string& name) {
+    session_.at_key_wait([this, name] {
+      EXPECT_TRUE(write_screen_png(session_.display(), screens_dir() / (name + ".png")));
+      int blocks = 0;
+      for (const Cell& cell : session_.display().cells()) {
+        blocks += (cell.attr & 0x70) != 0 || cell.ch == 0xDB || cell.ch == 0xDC || cell.ch == 0xDF;
+      }
+      EXPECT_GT(blocks, 1200) << name << " shows no picture:\n" << screen_rows(session_.display(), 1, 25);
+    });
+  }
   void press(Key key, int times = 1) {
     for (int i = 0; i < times; ++i) session_.key(key);
   }
@@ -59,6 +72,10 @@ TEST_F(ReaderWalk, FromTitleToTheClosingArt) {
   press(keys::kDown, 4);
   press(keys::kEnter);  // row 12: the article section
   stop("menu2_articles", {"Coding: Fire", "Party Report", "Back", "a mode 13h fire effect step by step"});
+  press(keys::kEnter);     // row 8: the coding tutorial
+  press(keys::kDown, 4);   // page 5: the first listing, its indentation and commas kept
+  stop("article_coding", {"    mov ah, 0", "    mov al, Mode", "  procedure SetMode(Mode: Byte); assembler;"});
+  press(keys::kEnter);
   press(keys::kDown);
   press(keys::kEnter);  // row 9: the party report under the gigs header
   stop("article_gigs", {"PARTY REPORT: BYTE FJORD '95"});
@@ -68,6 +85,14 @@ TEST_F(ReaderWalk, FromTitleToTheClosingArt) {
   press(keys::kDown, 5);
   press(keys::kEnter);  // row 13: the extras
   stop("menu2_extras", {"Get the Viewers", "Tune 1: Ice Drift", "GIF Picture"});
+  press(keys::kDown, 2);
+  press(keys::kEnter);  // row 10: BLOODVIEW shows rv.sac and the menu waits for a key
+  picture_stop("bloodview");
+  session_.shift();     // ends the wait without queueing a key
+  press(keys::kDown, 6);
+  press(keys::kEnter);  // row 14: Pictureview shows 1.gif until a key
+  picture_stop("pictureview");
+  press(keys::kSpace);
   press(keys::kDown, 7);
   press(keys::kEnter);
   press(keys::kDown, 7);
