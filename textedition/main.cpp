@@ -27,17 +27,19 @@ int main() {
   lumo::Machine machine(host, start);
   if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
   lumo::Runtime runtime(machine);
+  int exit_code = 0;
   try {
     lumo::run_textedition(runtime);
   } catch (const lumo::ProgramEnd& end) {
-    return end.exit_code;
+    exit_code = end.exit_code;
   } catch (const lumo::Interrupted& interrupt) {
     lumo::remove_own_data_directory(start);
-    return interrupt.signal == 0 ? 130 : 128 + interrupt.signal;
+    exit_code = interrupt.signal == 0 ? 130 : 128 + interrupt.signal;
   } catch (const std::exception& error) {
     lumo::remove_own_data_directory(start);
     std::cerr << "textedition: internal error: " << error.what() << '\n';
-    return 70;
+    exit_code = 70;
   }
-  return 0;
+  host.finish();
+  return exit_code;
 }

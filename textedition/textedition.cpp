@@ -5,16 +5,22 @@
 namespace lumo {
 namespace {
 
+// Hands the finished lines to the console at once, so the reader sees
+// "Please Wait" while the archive unpacks.
+void show_lines(Runtime& rt) { rt.machine().host.present(); }
+
 void build_edition(Runtime& rt) {
   rt.print_text("Create ASCII MAG ");
   rt.print_line("");
   rt.print_line("Please Wait DECRUNCING . . .");
+  show_lines(rt);
   rt.run_command("md .\\data");
   mark_data_directory(rt.machine().dos.current_directory());
   rt.run_command("copy data.dat .\\data\\data.exe >nul");
   rt.run_command("cd .\\data");
   rt.run_command("data.exe a >nul:");
   rt.print_line("Calculating . . . ");
+  show_lines(rt);
   rt.run_command("copy lumo01.asc .. >nul:");
   rt.run_command("copy dk.exe .. >nul:");
   rt.run_command("cd ..");
@@ -24,6 +30,7 @@ void build_edition(Runtime& rt) {
   // goes all the same.
   remove_own_data_directory(rt.machine().dos.current_directory());
   rt.print_line("File : lumo01.asc was created ");
+  show_lines(rt);
 }
 
 }  // namespace

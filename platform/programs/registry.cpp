@@ -1,7 +1,8 @@
-// Every outside program of the machine, one row each. A program's file
-// under platform/programs/ defines its entry function run_<name>.
+// Every outside program of the machine, one row each, each in a file of
+// its own under platform/programs/.
 #include <algorithm>
 
+#include "platform/programs/media_programs.h"
 #include "platform/programs/program.h"
 
 namespace lumo {
@@ -11,10 +12,6 @@ void run_ansi(ProgramCall& call);
 void run_fon(ProgramCall& call);
 void run_dk(ProgramCall& call);
 void run_dos4gw(ProgramCall& call);
-void run_bv(ProgramCall& call);
-void run_pv(ProgramCall& call);
-void run_cp(ProgramCall& call);
-void run_kvx(ProgramCall& call);
 
 namespace {
 
