@@ -2,6 +2,9 @@
 
 #include <alsa/asoundlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace lumo {
@@ -11,6 +14,30 @@ namespace {
 void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
 
 snd_pcm_t* as_pcm(void* pcm) { return static_cast<snd_pcm_t*>(pcm); }
+
+// Sound server plugins behind ALSA's "default" may log to stderr on their
+// own while the device opens; on the reader's terminal that would land in
+// the middle of the screen. Standard error points to /dev/null meanwhile.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd < 0) return;
+    saved_fd_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (saved_fd_ >= 0) ::dup2(null_fd, STDERR_FILENO);
+    ::close(null_fd);
+  }
+  ~QuietStderr() {
+    if (saved_fd_ < 0) return;
+    ::dup2(saved_fd_, STDERR_FILENO);
+    ::close(saved_fd_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_fd_ = -1;
+};
 
 constexpr int kChannels = 2;
 
@@ -24,6 +51,7 @@ SoundOut::~SoundOut() {
 
 bool SoundOut::open(const std::string& device, int sample_rate, int latency_us) {
   snd_lib_error_set_handler(quiet_alsa);
+  const QuietStderr quiet;
   snd_pcm_t* pcm = nullptr;
   if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
     return false;
