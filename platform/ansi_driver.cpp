@@ -75,6 +75,11 @@ void AnsiParser::parameter_byte(std::uint8_t b, AnsiSink& sink) {
   if (state_ == State::quoted) {
     if (b == '"') {
       state_ = State::parameters;
+      param_started_ = true;  // the string stands for the parameters before the next ';'
+      current_ = -1;
+    } else if (b == kEsc) {
+      // An unclosed string would swallow all that follows: the next ESC ends it.
+      state_ = State::escape;
     } else if (params_.count < AnsiParams::kMax) {
       params_.values[params_.count++] = b;
     }
@@ -104,8 +109,7 @@ void AnsiParser::parameter_byte(std::uint8_t b, AnsiSink& sink) {
       state_ = State::quoted;
       return;
     case kEsc:
-      start_sequence();  // an unfinished sequence is dropped
-      state_ = State::escape;
+      state_ = State::escape;  // an unfinished sequence is dropped
       return;
     default:
       break;
@@ -140,16 +144,28 @@ void AnsiDriver::line_feed() {
 }
 
 void AnsiDriver::text(std::string_view bytes) {
-  for (const char c : bytes) {
-    Cell& cell = display_.at(row_, col_);
-    cell.ch = static_cast<std::uint8_t>(c);
-    cell.attr = attr_;
-    if (col_ < Display::kCols) {
-      ++col_;
-    } else if (wrap_) {
-      // Wrap is immediate: after column 80 the cursor stands on the next row.
-      col_ = 1;
-      line_feed();
+  while (!bytes.empty()) {
+    if (col_ == Display::kCols && !wrap_) {
+      // With wrap off everything left lands on column 80: the last byte stays.
+      display_.at(row_, col_) = Cell{static_cast<std::uint8_t>(bytes.back()), attr_};
+      break;
+    }
+    const std::size_t room = static_cast<std::size_t>(Display::kCols - col_ + 1);
+    const std::size_t count = std::min(room, bytes.size());
+    Cell* cell = &display_.at(row_, col_);
+    for (std::size_t i = 0; i < count; ++i) {
+      cell[i] = Cell{static_cast<std::uint8_t>(bytes[i]), attr_};
+    }
+    bytes.remove_prefix(count);
+    col_ += static_cast<int>(count);
+    if (col_ > Display::kCols) {
+      if (wrap_) {
+        // Wrap is immediate: after column 80 the cursor stands on the next row.
+        col_ = 1;
+        line_feed();
+      } else {
+        col_ = Display::kCols;
+      }
     }
   }
   display_.touch();

@@ -76,12 +76,14 @@ bool encode(const std::vector<std::uint8_t>& pixels, int width_px, const std::st
   if (setjmp(png_jmpbuf(writer.png))) return false;
 
   png_init_io(writer.png, writer.file);
-  png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(width_px), kHeightPx, 8,
+  // 16 colours: 4 bits a pixel; libpng packs our one-byte pixels.
+  png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(width_px), kHeightPx, 4,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(writer.png, writer.info, palette.data(), static_cast<int>(palette.size()));
   png_set_text(writer.png, writer.info, &text, 1);
   png_write_info(writer.png, writer.info);
+  png_set_packing(writer.png);
   for (int row = 0; row < kHeightPx; ++row)
     png_write_row(writer.png, pixels.data() + static_cast<std::size_t>(row) * width_px);
   png_write_end(writer.png, writer.info);

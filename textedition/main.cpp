@@ -27,6 +27,7 @@ int main() {
   lumo::Machine machine(host, start);
   if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
   lumo::Runtime runtime(machine);
+  // The host writes the screen's rows as lines; finish() writes the last ones.
   int exit_code = 0;
   try {
     lumo::run_textedition(runtime);

@@ -138,7 +138,7 @@ void AnsiScreen::type(std::string_view bytes) {
     }
     switch (byte) {
       case '\r': col_ = 1; break;
-      case '\n': ++line_; new_line(); break;
+      case '\n': new_line(); ++line_; break;
       case '\b': col_ = std::max(1, col_ - 1); break;
       case '\t':
         do put(' '); while ((col_ - 1) % 8 != 0);

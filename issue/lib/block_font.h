@@ -14,7 +14,7 @@ struct BigTextStyle {
   int scale_y = 1;                 // half rows per font pixel
   int gap = 1;                     // font pixels between letters
   std::vector<int> row_colours;    // colour of each drawn pixel row from the top (repeats the last)
-  int shadow = -1;                 // colour of a shadow one pixel right and down, -1 none
+  int shadow = -1;                 // colour of a shadow one column right and a half row down, -1 none
 };
 
 // The text as rows of '#' (set) and '.' pixels, 7 rows, letters `gap` apart.

@@ -4,13 +4,6 @@
 
 namespace lumo::issue {
 
-std::string stub_file(std::string_view program, std::string_view text_for_people) {
-  std::string out(kStubMagic);
-  out += program;
-  out += "\r\n";
-  out += text_for_people;
-  out += '\x1a';
-  return out;
-}
+std::string stub_file(std::string_view program) { return make_stub(program); }
 
 }  // namespace lumo::issue

@@ -1,11 +1,11 @@
 #pragma once
-// Stub files of the issue's outside programs: "LUMOSTUB ", the program
-// name, CR LF, a text for people who look inside, then 1Ah.
+// Stub files of the issue's outside programs, as the machine's loader
+// reads them: "LUMOSTUB ", the program name, CR LF, a text for people, 1Ah.
 #include <string>
 #include <string_view>
 
 namespace lumo::issue {
 
-std::string stub_file(std::string_view program, std::string_view text_for_people);
+std::string stub_file(std::string_view program);
 
 }  // namespace lumo::issue

@@ -55,6 +55,34 @@ void starfield(Canvas& canvas, int top, int bottom, unsigned seed) {
   }
 }
 
+// A night skyline standing on `bottom_row`: blue buildings of up to
+// `max_half_rows` half rows, lit windows as small dots, roofs as half blocks.
+void skyline(Canvas& canvas, int bottom_row, int max_half_rows, unsigned seed) {
+  Stars random(seed);
+  int col = 1;
+  while (col <= Canvas::kCols) {
+    const int width = 3 + static_cast<int>(random.next() % 5);
+    const int half_rows = 2 + static_cast<int>(random.next() % static_cast<unsigned>(max_half_rows - 1));
+    const int full_rows = half_rows / 2;
+    for (int c = col; c < col + width && c <= Canvas::kCols; ++c) {
+      for (int i = 0; i < full_rows; ++i) {
+        const int row = bottom_row - i;
+        const bool inner = c > col && c < col + width - 1;
+        const unsigned light = random.next() % 7;
+        if (inner && light == 0) {
+          canvas.put(row, c, kDot, 14, 1);
+        } else if (inner && light == 1) {
+          canvas.put(row, c, kDot, 6, 1);
+        } else {
+          canvas.put(row, c, ' ', 7, 1);
+        }
+      }
+      if (half_rows % 2 == 1) canvas.put(bottom_row - full_rows, c, 0xDC, 1, 0);  // ▄ roof
+    }
+    col += width + static_cast<int>(random.next() % 2);
+  }
+}
+
 // The background around the frame: stars, a horizon line under row 5,
 // and a footer panel in rows 20-24.
 Canvas background() {
@@ -82,7 +110,7 @@ Canvas background() {
   canvas.text(22, 28, "issue #1", 11, 1);
   canvas.text(22, 37, "■", 9, 1);
   canvas.text(22, 39, "january 1996", 11, 1);
-  canvas.text(22, 53, "↑↓ move ─ ENTER go", 7, 1);
+  canvas.text(22, 54, "cursor keys + ENTER", 7, 1);
   canvas.text(23, 6, "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀", 1, 0);
   canvas.text(24, 30, "a LuMo production", 8, 0);
   return canvas;
@@ -109,7 +137,6 @@ Canvas header(const Header& spec) {
   style.scale_x = 2;
   style.scale_y = 1;
   style.row_colours = spec.colours;
-  style.shadow = 8;
   big_text_centred(canvas, 2, spec.word, style);
   const std::string tag = std::string("─═ ") + spec.tagline + " ═─";
   canvas.text_centred(5, tag, spec.tag_fg, 0);
@@ -162,8 +189,8 @@ Canvas intro_screen() {
   canvas.text(18, 48, "Tarkus & crew", 15, 1);
   canvas.text(19, 17, "fonts", 8, 1);
   canvas.text(19, 23, "the LuMo type foundry", 7, 1);
-  canvas.text_centred(22, "the disk magazine from the far end of the modem line", 8, 0);
-  canvas.text(24, 67, "■K■V■X■", 14, 0);
+  canvas.text_centred(21, "the disk magazine from the far end of the modem line", 8, 0);
+  skyline(canvas, 24, 5, 77);
   return canvas;
 }
 
@@ -201,10 +228,11 @@ Canvas closing_screen() {
   canvas.text(14, 13, "greetings:", 13, 1);
   canvas.text(14, 24, "Cyberhaze ■ Nullpoint ■ Fnord Inc ■ Kr0mosom", 15, 1);
   canvas.text(15, 24, "Ultraviolet Kids ■ DataWitch ■ Byteriders", 15, 1);
-  canvas.text(16, 24, "Moebius Crew ■ Sector Nine ■ everyone at Byte Fjord", 15, 1);
+  canvas.text(16, 24, "Moebius Crew ■ Sector Nine ■ all at Byte Fjord", 15, 1);
   canvas.text(17, 13, "write to:", 13, 1);
   canvas.text(17, 24, "The Frozen Byte BBS ─ node 2 ─ ask for Tarkus", 11, 1);
   canvas.text_centred(20, "code KaRVoNE ■ ansi Pixelle ■ tunes dB Rook ■ words Tarkus", 8, 0);
+  skyline(canvas, 22, 4, 12);
   canvas.text(22, 73, "■KVX■", 14, 0);
   return canvas;
 }

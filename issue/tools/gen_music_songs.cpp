@@ -62,7 +62,7 @@ void bass_line(S3mPattern& pattern, const std::vector<Chord>& chords, std::strin
                std::uint8_t volume) {
   for (int bar = 0; bar < kBars; ++bar) {
     const Chord& chord = chords[static_cast<std::size_t>(bar)];
-    const int root = chord.root - 24 + octave_shift * 12;
+    const int root = chord.root - 12 + octave_shift * 12;
     for (int i = 0; i < kBarRows && i < static_cast<int>(line.size()); ++i) {
       int key = 0;
       switch (line[static_cast<std::size_t>(i)]) {
@@ -93,6 +93,18 @@ void arpeggio(S3mPattern& pattern, const std::vector<Chord>& chords, int octave_
 void lead(S3mPattern& pattern, const std::vector<std::string_view>& bars, std::uint8_t volume) {
   for (int bar = 0; bar < kBars && bar < static_cast<int>(bars.size()); ++bar) {
     melody_bar(pattern, bar * kBarRows, kChLead, bars[static_cast<std::size_t>(bar)], kLead, volume);
+  }
+}
+
+// Scales the volume column of every note: for a song whose voices together
+// would clip.
+void scale_volumes(S3mSong& song, int percent) {
+  for (S3mPattern& pattern : song.patterns) {
+    for (auto& row : pattern.rows) {
+      for (S3mCell& cell : row) {
+        if (cell.volume != kNoVolume) cell.volume = static_cast<std::uint8_t>(cell.volume * percent / 100);
+      }
+    }
   }
 }
 
@@ -186,6 +198,7 @@ S3mSong overdrive() {
 
   song.patterns = {engine, stabs, hook, climb, breakdown, roll};
   song.orders = {0, 0, 1, 5, 2, 3, 2, 3, 4, 4, 1, 5, 2, 3, 2, 3, 4, 5, 2, 3};
+  scale_volumes(song, 80);  // drums, bass and stabs at once would clip
   return song;
 }
 

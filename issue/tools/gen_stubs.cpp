@@ -16,21 +16,20 @@ namespace {
 struct StubSpec {
   const char* file;
   const char* program;
-  const char* text;
 };
 
 constexpr StubSpec kArchivePrograms[] = {
-    {"ansi.com", "ansi", "LuMo console driver. ansi.com /q loads it quietly, ansi.com /U unloads it.\r\n"},
-    {"fon.com", "fon", "LuMo font loader. fon.com CODE loads CODE.fnt (8x16, 4096 bytes).\r\n"},
-    {"dk.exe", "dk", "Deltree Kwik. dk NAME removes the directory NAME with all in it.\r\n"},
-    {"bv.exe", "bv", "BLOODVIEW picture viewer. bv.exe FILE.sac\r\n"},
-    {"pv.exe", "pv", "Pictureview GIF viewer. pv.exe FILE.gif - any key returns.\r\n"},
-    {"cp.EXE", "cp", "Cubic Player. cp.EXE FILE.S3M - Escape returns.\r\n"},
-    {"dos4gw.exe", "dos4gw", "DOS/4GW protected mode run-time (needed by cp.EXE).\r\n"},
+    {"ansi.com", "ansi"},
+    {"fon.com", "fon"},
+    {"dk.exe", "dk"},
+    {"bv.exe", "bv"},
+    {"pv.exe", "pv"},
+    {"cp.EXE", "cp"},
+    {"dos4gw.exe", "dos4gw"},
 };
 
 constexpr StubSpec kMagazinePrograms[] = {
-    {"kvx.com", "kvx", "KVX sign-off. Runs by itself and ends by itself.\r\n"},
+    {"kvx.com", "kvx"},
 };
 
 struct NoteSpec {
@@ -77,10 +76,10 @@ int run(const std::filesystem::path& archive_dir, const std::filesystem::path& m
   std::filesystem::create_directories(archive_dir);
   std::filesystem::create_directories(magazine_dir);
   for (const StubSpec& stub : kArchivePrograms) {
-    if (!write_file(archive_dir / stub.file, stub_file(stub.program, stub.text))) return 1;
+    if (!write_file(archive_dir / stub.file, stub_file(stub.program))) return 1;
   }
   for (const StubSpec& stub : kMagazinePrograms) {
-    if (!write_file(magazine_dir / stub.file, stub_file(stub.program, stub.text))) return 1;
+    if (!write_file(magazine_dir / stub.file, stub_file(stub.program))) return 1;
   }
   for (const NoteSpec& note : kNotes) {
     if (!write_file(archive_dir / note.file, note.text)) return 1;

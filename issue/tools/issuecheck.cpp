@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
   check_lists(folder, findings);
   check_articles(folder, findings);
   check_art(folder, findings);
+  check_art_on_machine(folder, findings);
   for (const Finding& finding : findings.all()) {
     std::cout << finding.file << ":" << finding.line << ": "
               << (finding.severity == Severity::kFault ? "fault" : "warning") << ": " << finding.message << "\n";

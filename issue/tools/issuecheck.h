@@ -49,6 +49,7 @@ void check_files(const IssueFolder& folder, const CheckOptions& options, Finding
 void check_lists(const IssueFolder& folder, Findings& findings);
 void check_articles(const IssueFolder& folder, Findings& findings);
 void check_art(const IssueFolder& folder, Findings& findings);
+void check_art_on_machine(const IssueFolder& folder, Findings& findings);
 
 // The names the viewer and the text edition type, read, run or copy.
 const std::vector<std::string>& article_names();

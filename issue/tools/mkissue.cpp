@@ -51,7 +51,7 @@ int run(const std::filesystem::path& output, const std::vector<std::filesystem::
     entries.push_back(ZipEntry{path.filename().string(), read_file(path)});
   }
   std::sort(entries.begin(), entries.end(), [](const ZipEntry& a, const ZipEntry& b) { return a.name < b.name; });
-  const std::string stub = stub_file("sfx", "THE LUMO MAGAZINE issue #1 archive. Run as DATA.EXE A to unpack.\r\n");
+  const std::string stub = stub_file("sfx");
   const std::string archive = write_zip(entries, stub);
   std::filesystem::create_directories(output.parent_path());
   const auto temporary = output.string() + ".part";

@@ -79,7 +79,8 @@ std::vector<std::string> split_arguments(std::string_view tail) {
       current.clear();
     } else if (c == '/') {
       if (!current.empty()) args.push_back(std::move(current));
-      current = "/";
+      current.clear();
+      current.push_back('/');
     } else {
       current += c;
     }

@@ -1,4 +1,5 @@
 // DEL and TYPE.
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -13,6 +14,10 @@
 namespace lumo {
 
 namespace fs = std::filesystem;
+
+namespace {
+constexpr std::uintmax_t kTypeChunkBytes = 1 << 16;
+}  // namespace
 
 void run_del(BuiltinCall& call) {
   const auto args = command_line::plain_arguments(call.tail);
@@ -55,7 +60,9 @@ void run_type(BuiltinCall& call) {
   }
   // TYPE writes everything before the first 1Ah and stops there, so a
   // SAUCE record after it never shows.
-  std::vector<char> buffer(1 << 16);
+  std::error_code size_ec;
+  const std::uintmax_t size = fs::file_size(*file, size_ec);
+  std::vector<char> buffer(size_ec ? kTypeChunkBytes : std::min<std::uintmax_t>(size + 1, kTypeChunkBytes));
   for (;;) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     const auto got = static_cast<std::size_t>(in.gcount());

@@ -52,7 +52,7 @@ PictureResult decode_sac(std::span<const std::uint8_t> bytes) {
   return result;
 }
 
-void run_bv(ProgramIo& io, const std::vector<std::string>& args) {
+void view_sac(ProgramIo& io, const std::vector<std::string>& args) {
   if (args.empty()) {
     print_line(io, "BLOODVIEW: usage: bv.exe FILE.SAC");
     return;
@@ -72,9 +72,9 @@ void run_bv(ProgramIo& io, const std::vector<std::string>& args) {
   io.host.present();
 }
 
-void bv_program(ProgramCall& call) {
+void run_bv(ProgramCall& call) {
   ProgramIo io = program_io(call);
-  run_bv(io, call.args);
+  view_sac(io, call.args);
 }
 
 }  // namespace lumo

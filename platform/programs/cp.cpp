@@ -1,7 +1,9 @@
 // cp.EXE: the module player. One thread: between two waits it mixes as much
 // as the sound device takes (or, silent, as much as the clock has run), then
 // draws the state of the tick being heard.
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <optional>
 
 #include "platform/programs/media_programs.h"
@@ -58,7 +60,7 @@ class PlayerLoop {
         draw();
         next_draw_us = std::max(next_draw_us + options_.frame_interval_us, now_us + 1000);
       }
-      io_.host.wait(next_draw_us, WaitReason::pause);
+      wait_until(next_draw_us);
     }
     give_back_keys();
   }
@@ -76,9 +78,14 @@ class PlayerLoop {
 
   // Writes until the device is full; returns the frame being heard.
   std::int64_t feed_device() {
+    // Never more than the latency ahead of the clock, for devices that take
+    // everything at once (ALSA's "null") and would end the song at once.
+    const std::int64_t ahead_frames =
+        static_cast<std::int64_t>(options_.latency_us) * kSampleRate / 1'000'000;
+    const std::int64_t allowed = keep_pace(io_.host.now_us()) + ahead_frames;
     while (sound_.is_open()) {
       if (pending_.empty() || pending_at_ >= pending_.size()) {
-        if (!mix_tick()) break;
+        if (mixed_frames_ >= allowed || !mix_tick()) break;
         const auto tick = player_.tick_samples();
         pending_.assign(tick.begin(), tick.end());
         pending_at_ = 0;
@@ -98,12 +105,31 @@ class PlayerLoop {
     return heard_frames_;
   }
 
+  std::int64_t keep_pace(std::int64_t now_us) const {
+    return clock_base_frame_ + (now_us - clock_base_us_) * kSampleRate / 1'000'000;
+  }
+
   // Silent: mixes as far as the clock has run; returns the frame "heard".
   std::int64_t keep_time(std::int64_t now_us) {
-    heard_frames_ = clock_base_frame_ + (now_us - clock_base_us_) * kSampleRate / 1'000'000;
+    heard_frames_ = keep_pace(now_us);
     while (mixed_frames_ < heard_frames_ && mix_tick()) {
     }
     return heard_frames_;
+  }
+
+  // With a device open the device's clock rules: a host whose clock is not
+  // the real one (dosrun, headless) would otherwise spin while it plays.
+  void wait_until(std::int64_t deadline_us) {
+    const std::int64_t wanted_us = deadline_us - io_.host.now_us();
+    const auto real_start = std::chrono::steady_clock::now();
+    io_.host.wait(deadline_us, WaitReason::pause);
+    if (!sound_.is_open() || io_.keyboard.has_key() || wanted_us <= 0) return;
+    const auto real_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now() - real_start)
+                             .count();
+    if (real_us < wanted_us / 2) {
+      std::this_thread::sleep_for(std::chrono::microseconds(wanted_us - real_us));
+    }
   }
 
   bool escape_pressed() {
@@ -159,7 +185,7 @@ void complain(ProgramIo& io, const std::string& text) {
 
 }  // namespace
 
-void run_cp(ProgramIo& io, const std::vector<std::string>& args, const CpOptions& options) {
+void play_module(ProgramIo& io, const std::vector<std::string>& args, const CpOptions& options) {
   if (args.empty()) {
     print_line(io, "cp.EXE: usage: cp.EXE FILE.S3M");
     return;
@@ -179,9 +205,9 @@ void run_cp(ProgramIo& io, const std::vector<std::string>& args, const CpOptions
   bottom_row.restore();
 }
 
-void cp_program(ProgramCall& call) {
+void run_cp(ProgramCall& call) {
   ProgramIo io = program_io(call);
-  run_cp(io, call.args, CpOptions{});
+  play_module(io, call.args, CpOptions{});
 }
 
 }  // namespace lumo

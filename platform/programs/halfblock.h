@@ -6,16 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/terminal/colours.h"  // Rgb, vga_rgb
+
 namespace lumo {
 
 class Display;
-
-struct Rgb {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  bool operator==(const Rgb&) const = default;
-};
 
 // The 16 colours of the text display, VGA order (1 blue, 4 red, 6 brown).
 const std::array<Rgb, 16>& vga_palette();

@@ -61,7 +61,7 @@ void draw_frame(Display& display, int frame, int first_row) {
 
 }  // namespace
 
-void run_kvx(ProgramIo& io) {
+void sign_off(ProgramIo& io) {
   // Room below what the screen shows, made the way DOS output makes it:
   // new lines, scrolling at the bottom. The sign-off fills the rows above
   // the cursor, which stays below it for whatever comes next.
@@ -80,9 +80,9 @@ void run_kvx(ProgramIo& io) {
   }
 }
 
-void kvx_program(ProgramCall& call) {
+void run_kvx(ProgramCall& call) {
   ProgramIo io = program_io(call);
-  run_kvx(io);
+  sign_off(io);
 }
 
 }  // namespace lumo

@@ -12,12 +12,12 @@
 namespace lumo {
 
 // pv.exe FILE.GIF: shows the picture, waits for a key, returns.
-void pv_program(ProgramCall& call);
-void run_pv(ProgramIo& io, const std::vector<std::string>& args);
+void run_pv(ProgramCall& call);
+void view_gif(ProgramIo& io, const std::vector<std::string>& args);
 
 // bv.exe FILE.SAC: shows the picture and returns at once, leaving it shown.
-void bv_program(ProgramCall& call);
-void run_bv(ProgramIo& io, const std::vector<std::string>& args);
+void run_bv(ProgramCall& call);
+void view_sac(ProgramIo& io, const std::vector<std::string>& args);
 
 // cp.EXE FILE.S3M: plays the module with its tracker screen until Escape or
 // the song's end. Keys other than Escape are left for whoever reads next.
@@ -27,12 +27,12 @@ struct CpOptions {
   int latency_us = 150'000;
   int frame_interval_us = 33'333;  // screen updates
 };
-void cp_program(ProgramCall& call);
-void run_cp(ProgramIo& io, const std::vector<std::string>& args, const CpOptions& options);
+void run_cp(ProgramCall& call);
+void play_module(ProgramIo& io, const std::vector<std::string>& args, const CpOptions& options);
 
 // kvx.com: the closing sign-off.
-void kvx_program(ProgramCall& call);
-void run_kvx(ProgramIo& io);
+void run_kvx(ProgramCall& call);
+void sign_off(ProgramIo& io);
 
 // A decoded picture, or why there is none.
 struct PictureResult {

@@ -1,6 +1,5 @@
 #include "platform/programs/program_io.h"
 
-#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -8,46 +7,21 @@
 
 namespace lumo {
 
-namespace {
-
-bool same_without_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-           return lower(x) == lower(y);
-         });
-}
-
-}  // namespace
-
 ProgramIo program_io(ProgramCall& call) {
   Machine& m = call.machine;
-  return ProgramIo{m.display, m.keyboard, m.host, call.out, m.dos.current_directory()};
-}
-
-std::optional<std::filesystem::path> find_file(const std::filesystem::path& directory,
-                                               std::string_view dos_name) {
-  if (dos_name.empty() || dos_name.find_first_of("\\/:") != std::string_view::npos ||
-      dos_name == "." || dos_name == "..") {
-    return std::nullopt;
-  }
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
-    if (!same_without_case(entry.path().filename().string(), dos_name)) continue;
-    if (entry.is_regular_file(ec)) return entry.path();
-  }
-  return std::nullopt;
+  return ProgramIo{m.display, m.keyboard, m.host, call.out,
+                   [&m](std::string_view name) { return m.dos.existing(name); }};
 }
 
 FileBytes read_program_file(const ProgramIo& io, std::string_view dos_name,
                             std::size_t max_bytes) {
   FileBytes result;
-  const auto path = find_file(io.directory, dos_name);
-  if (!path) {
+  const auto path = io.find ? io.find(dos_name) : std::nullopt;
+  std::error_code ec;
+  if (!path || !std::filesystem::is_regular_file(*path, ec)) {
     result.problem = FileProblem::missing;
     return result;
   }
-  std::error_code ec;
   const auto size = std::filesystem::file_size(*path, ec);
   if (ec) {
     result.problem = FileProblem::unreadable;

@@ -3,6 +3,7 @@
 // keys, the clock, standard output and the current directory.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,14 +21,12 @@ struct ProgramIo {
   Keyboard& keyboard;
   Host& host;
   Output& out;
-  std::filesystem::path directory;  // the current directory
+  // The host file a DOS name (any case, relative to the current directory)
+  // names, if it exists.
+  std::function<std::optional<std::filesystem::path>(std::string_view)> find;
 };
 
 ProgramIo program_io(ProgramCall& call);
-
-// The file a plain DOS name (any case) names in the directory.
-std::optional<std::filesystem::path> find_file(const std::filesystem::path& directory,
-                                               std::string_view dos_name);
 
 enum class FileProblem { none, missing, unreadable, too_large };
 struct FileBytes {

@@ -93,7 +93,7 @@ PictureResult decode_gif(std::span<const std::uint8_t> bytes) {
   return result;
 }
 
-void run_pv(ProgramIo& io, const std::vector<std::string>& args) {
+void view_gif(ProgramIo& io, const std::vector<std::string>& args) {
   if (args.empty()) {
     print_line(io, "Pictureview: usage: pv.exe FILE.GIF");
     return;
@@ -119,9 +119,9 @@ void run_pv(ProgramIo& io, const std::vector<std::string>& args) {
   bottom_row.restore();
 }
 
-void pv_program(ProgramCall& call) {
+void run_pv(ProgramCall& call) {
   ProgramIo io = program_io(call);
-  run_pv(io, call.args);
+  view_gif(io, call.args);
 }
 
 }  // namespace lumo

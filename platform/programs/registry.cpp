@@ -1,7 +1,8 @@
-// Every outside program of the machine, one row each. A program's file
-// under platform/programs/ defines its entry function run_<name>.
+// Every outside program of the machine, one row each, each in a file of
+// its own under platform/programs/.
 #include <algorithm>
 
+#include "platform/programs/media_programs.h"
 #include "platform/programs/program.h"
 
 namespace lumo {
@@ -26,6 +27,10 @@ const std::vector<ProgramInfo>& all_programs() {
       {"fon", run_fon, "Screen font loader: fon.com CODE loads CODE.fnt (4096 bytes)."},
       {"dk", run_dk, "Removes a directory below this one with everything in it: dk.exe NAME."},
       {"dos4gw", run_dos4gw, "The protected-mode run-time the player was built with."},
+      {"bv", run_bv, "BLOODVIEW: bv.exe FILE.SAC shows a .sac picture and returns at once."},
+      {"pv", run_pv, "Pictureview: pv.exe FILE.GIF shows a GIF picture until a key is pressed."},
+      {"cp", run_cp, "The module player: cp.EXE FILE.S3M plays a module; Escape stops it."},
+      {"kvx", run_kvx, "kvx.com: LuMo's sign-off."},
   };
   return kPrograms;
 }

@@ -18,7 +18,8 @@ constexpr int kFallbackSeconds = 1;
 
 // Everything a handler touches: plain data, written before the handlers go in.
 struct Guard {
-  int tty_fd = -1;
+  int in_fd = -1;   // whose termios we changed
+  int out_fd = -1;  // where the screen goes
   int wake_fd = -1;
   termios saved{};
   termios raw{};
@@ -43,7 +44,7 @@ bool exit_hook_registered = false;
 
 void write_fixed(const char* text, std::size_t length) {
   while (length > 0) {
-    const ssize_t written = ::write(guard.tty_fd, text, length);
+    const ssize_t written = ::write(guard.out_fd, text, length);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     text += written;
@@ -66,7 +67,7 @@ void wake() {
 void leave_for_now() {
   if (guard.kitty_pushed != 0) write_fixed(kKittyPop);
   write_fixed(kLeaveSequence);
-  ::tcsetattr(guard.tty_fd, TCSANOW, &guard.saved);
+  ::tcsetattr(guard.in_fd, TCSANOW, &guard.saved);
 }
 
 void on_interrupt(int signal) {
@@ -97,7 +98,7 @@ void on_fatal(int signal) {
 // Raw mode and the alternate screen again, and a full redraw asked for.
 void enter_again() {
   if (guard.installed == 0) return;
-  ::tcsetattr(guard.tty_fd, TCSANOW, &guard.raw);
+  ::tcsetattr(guard.in_fd, TCSANOW, &guard.raw);
   write_fixed(kEnterSequence);
   if (guard.kitty_pushed != 0) write_fixed(kKittyPush);
   guard.entered_again = 1;
@@ -165,8 +166,9 @@ void at_exit() { restore_terminal_now(); }
 
 }  // namespace
 
-void install(int tty_fd, const termios& saved, const termios& raw, int wake_fd) {
-  guard.tty_fd = tty_fd;
+void install(int in_fd, int out_fd, const termios& saved, const termios& raw, int wake_fd) {
+  guard.in_fd = in_fd;
+  guard.out_fd = out_fd;
   guard.wake_fd = wake_fd;
   guard.saved = saved;
   guard.raw = raw;

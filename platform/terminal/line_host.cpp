@@ -19,6 +19,8 @@ namespace {
 
 bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
 
+constexpr Key kCtrlC{3, 0x2E};  // as the BIOS queues it
+
 }  // namespace
 
 void LineHost::attach(Display& display, Keyboard& keyboard) {
@@ -99,8 +101,13 @@ void LineHost::wait(std::int64_t deadline_us, WaitReason reason) {
   if (keyboard_ == nullptr || keyboard_->has_key()) return;
   if (reason == WaitReason::key) {
     write_partial_cursor_row();
-    if (!read_one_key(deadline_us)) keyboard_->press_without_key();
-    return;
+    if (read_one_key(deadline_us)) return;
+    // Nobody can answer: a wait for a key ends as if Enter went down (the
+    // failure report waits until a key is queued); a poll just finds nothing.
+    if (deadline_us == kForever) {
+      keyboard_->press(keys::kEnter);
+      return;
+    }
   }
   const std::int64_t now = now_us();
   if (deadline_us != kForever && deadline_us > now) {
@@ -152,7 +159,8 @@ bool LineHost::read_one_key(std::int64_t deadline_us) {
     }
     for (const InputEvent& event : events) {
       if (event.kind == InputEvent::Kind::key) keyboard_->press(event.key);
-      if (event.kind == InputEvent::Kind::key || event.kind == InputEvent::Kind::interrupt) pressed = true;
+      if (event.kind == InputEvent::Kind::interrupt) keyboard_->press(kCtrlC);
+      pressed |= event.kind == InputEvent::Kind::key || event.kind == InputEvent::Kind::interrupt;
     }
     if (pressed) break;
   }

@@ -2,8 +2,10 @@
 // A host for textedition: no screen of its own. Each display row is written
 // as a plain UTF-8 line (trailing blanks trimmed) once the cursor has left
 // it, so output to a pipe or a file is plain text. A key wait reads one key
-// from a terminal stdin; without a terminal, or at its end, a key wait
-// returns at once as if a key went down.
+// from a terminal stdin; without a terminal, or at its end, a wait for a key
+// returns at once with Enter queued, and a key poll sleeps until its
+// deadline. Rows reach stdout at present(), wait() and finish(): call
+// finish() before the program ends.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -57,9 +57,9 @@ RealHost::~RealHost() {
 
 void RealHost::enter() {
   if (entered_) return;
-  ::tcgetattr(in_fd_, &saved_termios_);
+  if (::tcgetattr(in_fd_, &saved_termios_) != 0) return;  // no terminal: see unusable_reason()
   raw_termios_ = raw_mode_of(saved_termios_);
-  exit_guard::install(out_fd_, saved_termios_, raw_termios_, wake_write_fd_);
+  exit_guard::install(in_fd_, out_fd_, saved_termios_, raw_termios_, wake_write_fd_);
   ::tcsetattr(in_fd_, TCSANOW, &raw_termios_);
   entered_ = true;
   write_all(exit_guard::kEnterSequence);
@@ -73,12 +73,13 @@ void RealHost::leave(const Display* final_screen) {
   std::string out;
   if (kitty_pushed_) out += exit_guard::kKittyPop;
   out += exit_guard::kLeaveSequence;
+  // Still without output processing, so the picture's line ends go out as written.
+  if (final_screen != nullptr) out += final_picture(*final_screen, renderer_.colour_mode());
   write_all(out);
   ::tcsetattr(in_fd_, TCSADRAIN, &saved_termios_);
   exit_guard::uninstall();
   kitty_pushed_ = false;
   entered_ = false;
-  if (final_screen != nullptr) write_all(final_picture(*final_screen, renderer_.colour_mode()));
 }
 
 void RealHost::die_by_signal(int signal) { exit_guard::die_by_signal(signal); }
@@ -120,11 +121,14 @@ void RealHost::update_size() {
   }
 }
 
-void RealHost::take_signal_requests() {
+void RealHost::throw_if_interrupted() {
   if (const int signal = exit_guard::pending_interrupt(); signal != 0) {
     exit_guard::cancel_fallback();
     throw Interrupted{signal};
   }
+}
+
+void RealHost::take_redraw_requests() {
   const bool resized = exit_guard::take_resize_request();
   const bool continued = exit_guard::take_redraw_request();
   if (continued) renderer_.invalidate();
@@ -133,7 +137,7 @@ void RealHost::take_signal_requests() {
 
 void RealHost::present() {
   if (!entered_ || display_ == nullptr) return;
-  take_signal_requests();
+  take_redraw_requests();
   write_all(renderer_.frame(*display_, Renderer::blink_lit_at(now_us())));
 }
 
@@ -178,9 +182,17 @@ std::int64_t RealHost::next_wake_us(std::int64_t deadline_us, std::int64_t now) 
 }
 
 void RealHost::wait(std::int64_t deadline_us, WaitReason reason) {
-  if (keyboard_ == nullptr) return;
+  if (keyboard_ == nullptr) {  // nothing to take keys: just the time
+    const std::int64_t now = now_us();
+    if (deadline_us != kForever && deadline_us > now) {
+      const timespec timeout = timespec_from_us(deadline_us - now);
+      ::ppoll(nullptr, 0, &timeout, nullptr);
+    }
+    return;
+  }
   const std::uint64_t presses_before = keyboard_->presses();
   for (;;) {
+    throw_if_interrupted();
     present();
     deliver_held_events();
     if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;

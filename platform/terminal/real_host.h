@@ -56,7 +56,8 @@ class RealHost : public Host {
   static constexpr std::int64_t kBeepGapUs = 200'000;
 
   void detect_kitty();
-  void take_signal_requests();
+  void throw_if_interrupted();
+  void take_redraw_requests();  // after SIGWINCH or SIGCONT
   void update_size();
   // Reads what stdin holds; false when the terminal has gone.
   bool read_input(std::int64_t now_us);

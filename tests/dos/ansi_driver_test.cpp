@@ -177,10 +177,12 @@ TEST(AnsiParserTest, CutsBytesIntoTextControlsAndSequences) {
       {"\x1b[;5H", "seq(0,5;H)"},
       {"\x1b[m", "seq(;m)"},
       {"\x1b[\"ab\"p", "seq(97,98;p)"},
+      {"\x1b[0;\"ab\";13p", "seq(0,97,98,13;p)"},
       {"x\r\ny", "text(x)ctl(13)ctl(10)text(y)"},
       {"\x1b[1\n2A", "ctl(10)seq(12;A)"},
       {"\x1b\x1b[A", "seq(;A)"},
       {"\x1bq", "text(q)"},
+      {"\x1b[\"unclosed\x1b[1mx", "seq(1;m)text(x)"},
   };
   for (const ParserCase& c : cases) {
     SCOPED_TRACE(c.input);

@@ -70,7 +70,12 @@ TEST_F(ProgramsTest, ArchiveRefusesEntriesThatLeaveTheDirectory) {
   EXPECT_FALSE(exists("y"));
   EXPECT_FALSE(fs::exists(escape_name));
   EXPECT_EQ(names_in(root() / "outside"), (std::vector<std::string>{"precious.txt"}));
-  EXPECT_EQ(row(1), "data.exe: refused ../x");  // told, when not sent to nul
+  // Each refusal is told, when the output is not sent to nul.
+  const std::vector<std::string> told = {row(1), row(2), row(3), row(4), row(5), row(6)};
+  EXPECT_EQ(told, (std::vector<std::string>{"data.exe: refused ../x", "data.exe: refused sub/../../y",
+                                            "data.exe: refused " + escape_name,
+                                            "data.exe: refused C:evil.txt", "data.exe: refused link",
+                                            ""}));
 }
 
 TEST_F(ProgramsTest, DamagedArchiveLeavesNothingBehind) {
@@ -187,6 +192,9 @@ TEST(StubTest, OnlyAWellFormedStubOfARegisteredProgramRuns) {
   EXPECT_EQ(program_for_stub("LUMOSTUB dk\n\x1a"), nullptr);
   EXPECT_EQ(program_for_stub("MZLUMOSTUB dk\r\n\x1a"), nullptr);
   EXPECT_EQ(program_for_stub(""), nullptr);
+  for (const char* name : {"sfx", "ansi", "fon", "dk", "dos4gw", "bv", "pv", "cp", "kvx"}) {
+    EXPECT_NE(find_program(name), nullptr) << name;
+  }
   for (const ProgramInfo& program : all_programs()) {
     EXPECT_EQ(program_for_stub(make_stub(program.name)), &program) << program.name;
   }

@@ -10,9 +10,17 @@
 namespace lumo::test {
 
 struct ZipEntry {
+  enum class Kind { file, directory, symlink };
+  ZipEntry(std::string entry_name, std::string entry_contents, Kind entry_kind = Kind::file,
+           std::string target = "")
+      : name(std::move(entry_name)),
+        contents(std::move(entry_contents)),
+        kind(entry_kind),
+        link_target(std::move(target)) {}
+
   std::string name;
   std::string contents;
-  enum class Kind { file, directory, symlink } kind = Kind::file;
+  Kind kind = Kind::file;
   std::string link_target;  // for links
 };
 

@@ -1,17 +1,15 @@
 // The real magview in tmux (80x25): from menu 1 into an article, two pages,
 // back, into menu 2, back, and out through the exit entry.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "tests/harness/paths.h"
+#include "tests/harness/session.h"
+#include "tests/harness/tmux.h"
 
 namespace lumo::test {
 namespace {
@@ -19,84 +17,25 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string shell_quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+// Row `row` (1-25) of a screen, trailing blanks trimmed.
+std::string row_of(TmuxSession& tmux, int row) { return tmux.screen().row_text(row); }
 
-// Output of a shell command line (stdout only).
-std::string capture_output(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-// One tmux server of our own (its own socket), one 80x25 window.
-class TmuxSession {
- public:
-  TmuxSession() : socket_("lumo_e2e_menus_" + std::to_string(::getpid())) {}
-  ~TmuxSession() { tmux("kill-server"); }
-
-  bool start(const fs::path& directory, const fs::path& program) {
-    const std::string line = "cd " + shell_quote(directory.string()) + " && exec " +
-                             shell_quote(program.string());
-    return tmux("new-session -d -x 80 -y 25 -s e2e " + shell_quote(line) +
-                " \\; set-option -g remain-on-exit on") == 0;
-  }
-  void keys(const std::string& names) { tmux("send-keys -t e2e " + names); }
-  std::string screen() {
-    return capture_output("tmux -L " + socket_ + " capture-pane -p -t e2e 2>/dev/null");
-  }
-  bool dead() {
-    return capture_output("tmux -L " + socket_ + " display-message -p -t e2e '#{pane_dead}' 2>/dev/null")
-               .rfind("1", 0) == 0;
-  }
-
-  // Waits until the screen holds `text` and has stopped changing.
-  bool wait_for(const std::string& text, std::chrono::milliseconds timeout = 30s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    std::string last;
-    int steady = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      const std::string now = screen();
-      steady = now == last ? steady + 1 : 0;
-      last = now;
-      if (now.find(text) != std::string::npos && steady >= 3) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
-  bool wait_dead(std::chrono::milliseconds timeout = 30s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      if (dead()) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
-
- private:
-  int tmux(const std::string& args) {
-    return std::system(("tmux -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str());
-  }
-  std::string socket_;
-};
-
-// Row `row` (1-25) of a captured screen.
-std::string row_of(const std::string& screen, int row) {
-  std::size_t at = 0;
-  for (int r = 1; r < row && at != std::string::npos; ++r) {
-    at = screen.find('\n', at);
-    if (at != std::string::npos) ++at;
-  }
-  if (at == std::string::npos) return "";
-  return screen.substr(at, screen.find('\n', at) - at);
+// Waits until the screen shows `text` and has not changed for half a
+// second (the frame animations and the pager's scrolling are over).
+bool settle_on(TmuxSession& tmux, const std::string& text, std::chrono::milliseconds timeout = 30s) {
+  std::string last;
+  auto since = std::chrono::steady_clock::now();
+  return tmux.wait_until(
+      [&] {
+        const std::string now = tmux.capture_raw();
+        if (now != last) {
+          last = now;
+          since = std::chrono::steady_clock::now();
+          return false;
+        }
+        return std::chrono::steady_clock::now() - since >= 500ms && now.find(text) != std::string::npos;
+      },
+      timeout);
 }
 
 TEST(EndToEnd, MenusAnArticleAndBackOut) {
@@ -104,54 +43,59 @@ TEST(EndToEnd, MenusAnArticleAndBackOut) {
   const fs::path magazine = build_dir() / "magazine";
   if (!fs::exists(magview)) GTEST_SKIP() << "build/magview is not built yet";
   if (!fs::exists(magazine / "data.dat")) GTEST_SKIP() << "build/magazine/data.dat is not built yet";
-  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  LUMO_SKIP_WITHOUT_TMUX();
 
-  const fs::path dir = fs::temp_directory_path() / ("lumo_e2e_menus_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const TempDir temp;  // removed with everything in it at the end
+  const fs::path& dir = temp.path();
   fs::copy(magazine, dir, fs::copy_options::recursive);
 
-  TmuxSession tmux;
-  ASSERT_TRUE(tmux.start(dir, magview));
+  TmuxSession::Options options;
+  options.command = magview.string();
+  options.working_dir = dir;
+  TmuxSession tmux(options);
   const std::string kRule = "■─ ── ─ ───";  // the frame's rule lines
 
   // The font chooser: Enter takes the font shown; the intro leads to menu 1.
-  ASSERT_TRUE(tmux.wait_for("")) << tmux.screen();
-  tmux.keys("Enter");
-  ASSERT_TRUE(tmux.wait_for(kRule, 60s)) << tmux.screen();
-  ASSERT_NE(row_of(tmux.screen(), 6).find(kRule), std::string::npos) << tmux.screen();
-  const std::string menu1 = tmux.screen();
-  const std::string menu1_row8 = row_of(menu1, 8);
-  ASSERT_FALSE(menu1_row8.find_first_not_of(' ') == std::string::npos) << menu1;
+  ASSERT_TRUE(settle_on(tmux, "", 30s)) << tmux.capture_text();
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(settle_on(tmux, kRule, 60s)) << tmux.capture_text();
+  ASSERT_NE(row_of(tmux, 6).find(kRule), std::string::npos) << tmux.capture_text();
+  const std::string menu1 = tmux.capture_text();
+  const std::string menu1_row8 = row_of(tmux, 8);
+  ASSERT_NE(menu1_row8.find_first_not_of(' '), std::string::npos) << menu1;
+  const std::string menu1_entry = menu1_row8.substr(menu1_row8.find_first_not_of(' '));
 
   // Row 8: the first article. Page 1, page 2, then back to menu 1.
-  tmux.keys("Enter");
-  ASSERT_TRUE(tmux.wait_for(kRule)) << tmux.screen();
-  const std::string page1 = tmux.screen();
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(settle_on(tmux, kRule)) << tmux.capture_text();
+  const std::string page1 = tmux.capture_text();
   EXPECT_NE(page1, menu1);
-  EXPECT_TRUE(row_of(page1, 17).find_first_not_of(' ') == std::string::npos) << page1;
-  tmux.keys("Down");
-  ASSERT_TRUE(tmux.wait_for(kRule)) << tmux.screen();
-  const std::string page2 = tmux.screen();
-  EXPECT_NE(page2, page1);
-  tmux.keys("Enter");
-  ASSERT_TRUE(tmux.wait_for(menu1_row8.substr(menu1_row8.find_first_not_of(' ')))) << tmux.screen();
-  EXPECT_EQ(row_of(tmux.screen(), 8), menu1_row8);
+  const std::string page1_top = row_of(tmux, 7);
+  EXPECT_EQ(row_of(tmux, 17), "") << page1;
+  tmux.send_keys({"Down"});
+  ASSERT_TRUE(tmux.wait_until([&] { return tmux.capture_text() != page1; })) << page1;
+  ASSERT_TRUE(settle_on(tmux, kRule)) << tmux.capture_text();
+  EXPECT_EQ(row_of(tmux, 17), "") << tmux.capture_text();
+  EXPECT_NE(row_of(tmux, 7), page1_top) << "page 2 has scrolled in";
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(settle_on(tmux, menu1_entry)) << tmux.capture_text();
+  EXPECT_EQ(row_of(tmux, 8), menu1_row8);
 
   // Row 12: menu 2, article variant; its row 15 leads back to menu 1.
-  tmux.keys("Down Down Down Down Enter");
-  ASSERT_TRUE(tmux.wait_for(kRule)) << tmux.screen();
-  const std::string menu2 = tmux.screen();
-  EXPECT_NE(row_of(menu2, 8), menu1_row8) << menu2;
-  tmux.keys("Down Down Down Down Down Down Down Enter");
-  ASSERT_TRUE(tmux.wait_for(menu1_row8.substr(menu1_row8.find_first_not_of(' ')))) << tmux.screen();
-  EXPECT_EQ(row_of(tmux.screen(), 8), menu1_row8);
+  tmux.send_keys({"Down", "Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(tmux.wait_until([&] { return row_of(tmux, 8) != menu1_row8; }, 30s)) << tmux.capture_text();
+  ASSERT_TRUE(settle_on(tmux, kRule)) << tmux.capture_text();
+  tmux.send_keys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(tmux.wait_until([&] { return row_of(tmux, 8) == menu1_row8; }, 30s)) << tmux.capture_text();
+  ASSERT_TRUE(settle_on(tmux, menu1_entry)) << tmux.capture_text();
 
   // Row 15: the exit. The program ends and takes its data directory along.
-  tmux.keys("Down Down Down Down Down Down Down Enter");
-  ASSERT_TRUE(tmux.wait_dead()) << tmux.screen();
+  tmux.send_keys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(tmux.wait_until([&] { return tmux.exit_status().has_value(); }, 30s))
+      << tmux.pane_format("dead #{pane_dead} status #{pane_dead_status} signal #{pane_dead_signal}") << "\n"
+      << tmux.capture_text();
+  EXPECT_EQ(tmux.exit_status(), std::optional<int>(0));
   EXPECT_FALSE(fs::exists(dir / "data"));
-  fs::remove_all(dir);
 }
 
 }  // namespace

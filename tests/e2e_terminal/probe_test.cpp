@@ -193,6 +193,9 @@ TEST_F(ProbeTest, EveryWayOutRestoresTheTerminal) {
       {"SIGTERM", SIGTERM, nullptr, "status 143", "probe interrupted 15"},
       {"SIGHUP", SIGHUP, nullptr, "status 129", "probe interrupted 1"},
       {"SIGQUIT", SIGQUIT, nullptr, "status 131", "probe interrupted 3"},
+      {"uncaught exception", 0, "t", "status 134", "status 134"},
+      {"exit() without leave", 0, "x", "status 3", "status 3"},
+      {"SIGSEGV", 0, "z", "status 139", "status 139"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -2,8 +2,12 @@
 // A machine without a terminal for the picture and music programs: display,
 // keyboard, fake clock, captured standard output and a scratch directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -66,7 +70,23 @@ class MediaTest : public ::testing::Test {
     std::ofstream(directory / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  ProgramIo io() { return ProgramIo{display, keyboard, host, out, directory}; }
+  // Names are looked up as the DOS layer does for plain names: any case.
+  ProgramIo io() {
+    return ProgramIo{display, keyboard, host, out,
+                     [this](std::string_view name) -> std::optional<std::filesystem::path> {
+                       for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+                         const std::string file = entry.path().filename().string();
+                         if (file.size() == name.size() &&
+                             std::equal(file.begin(), file.end(), name.begin(), [](char a, char b) {
+                               return std::tolower(static_cast<unsigned char>(a)) ==
+                                      std::tolower(static_cast<unsigned char>(b));
+                             })) {
+                           return entry.path();
+                         }
+                       }
+                       return std::nullopt;
+                     }};
+  }
 
   // Fills the screen with a recognisable pattern, to see what a program left.
   void fill_screen(std::uint8_t ch, std::uint8_t attr) {

@@ -91,9 +91,13 @@ TEST_F(LineHostTest, FollowsTheScreenWhenItScrolls) {
 TEST_F(LineHostTest, KeyWaitWithoutTerminalReturnsAtOnceAsAPress) {
   print("Datei nicht gefunden", true);
   print("Beliebige Taste zum Fortsetzen drücken", false);
-  const std::uint64_t before = keyboard_.presses();
   host_->wait(Host::kForever, WaitReason::key);
-  EXPECT_EQ(keyboard_.presses(), before + 1);
+  EXPECT_EQ(keyboard_.take(), keys::kEnter) << "queued, so a loop on has_key() ends";
+  // a key poll with a deadline finds nothing, after sleeping until then
+  const std::int64_t start = host_->now_us();
+  host_->wait(start + 20'000, WaitReason::key);
+  EXPECT_FALSE(keyboard_.has_key());
+  EXPECT_GE(host_->now_us(), start + 20'000);
   EXPECT_EQ(output(), "Datei nicht gefunden\nBeliebige Taste zum Fortsetzen drücken")
       << "the prompt shows before the wait";
   print("", true);

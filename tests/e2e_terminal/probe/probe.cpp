@@ -1,12 +1,16 @@
 // A small program on the real terminal layer, for the end-to-end tests: it
 // shows a known screen, lists the keys it gets, and ends on 'q' (with
 // --final it leaves its last screen above the prompt). 'b' keeps it busy
-// for ten seconds without waiting; 'a' starts an any-key wait.
+// for ten seconds without waiting; 'a' starts an any-key wait; 't' throws
+// an exception nobody catches, 'x' calls exit(3) and 'z' raises SIGSEGV.
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -105,6 +109,9 @@ int main(int argc, char** argv) {
           host.present();
           std::this_thread::sleep_for(std::chrono::seconds(10));
         }
+        if (key->ch == 't') throw std::runtime_error("nobody catches this");  // std::terminate
+        if (key->ch == 'x') std::exit(3);                                       // no leave()
+        if (key->ch == 'z') ::raise(SIGSEGV);
         if (key->ch == 'a') {
           host.begin_any_key_wait();
           any_key_wait = true;

@@ -1,0 +1,123 @@
+// issuecheck on the built issue (clean) and on small bad fixtures: a copy of
+// the issue with one file broken, each expected to give one named fault.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tests/harness/paths.h"
+#include "tests/harness/session.h"
+#include "tests/issue/issue_files.h"
+
+namespace lumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+ToolRun check(const fs::path& folder, const std::string& options = "") {
+  return run_tool(shell_quote((build_dir() / "issuecheck").string()) + " " + options + " " +
+                  shell_quote(folder.string()));
+}
+
+std::string list_with(const std::string& description_3) {
+  std::string out;
+  for (int i = 1; i <= 8; ++i) out += "Entry " + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 8; ++i) out += (i == 3 ? description_3 : "note " + std::to_string(i)) + "\r\n";
+  return out;
+}
+
+std::string fifteen_items() {
+  std::string out;
+  for (int i = 1; i <= 15; ++i) out += "item " + std::to_string(i) + "\r\n";
+  return out;
+}
+
+struct BadCase {
+  const char* name;
+  std::function<void(const fs::path&)> spoil;
+  const char* expected;  // a piece of the fault line, "FILE:LINE: fault: ..."
+};
+
+const BadCase kCases[] = {
+    {"missing article", [](const fs::path& d) { fs::remove(d / "arII.dat"); }, "arII.dat:0: fault: missing"},
+    {"missing art in any case", [](const fs::path& d) { fs::remove(d / "gigs.ans"); }, "gigs.ans:0: fault: missing"},
+    {"copy pattern finds nothing",
+     [](const fs::path& d) {
+       fs::remove(d / "pv.exe");
+       fs::remove(d / "pv.doc");
+     },
+     "pv.*:0: fault: the extraction screen's copy finds nothing"},
+    {"stub of the wrong program", [](const fs::path& d) { write_bytes(d / "dk.exe", "LUMOSTUB ansi\r\nx\x1a"); },
+     "dk.exe:1: fault: the stub names \"ansi\""},
+    {"list with fifteen items", [](const fs::path& d) { write_bytes(d / "mag2.dat", fifteen_items()); },
+     "mag2.dat:15: fault: only 15 items"},
+    {"description over 39", [](const fs::path& d) { write_bytes(d / "mag3.dat", list_with(std::string(40, 'd'))); },
+     "mag3.dat:11: fault: description of 40 characters"},
+    {"comma in a list line", [](const fs::path& d) { write_bytes(d / "mag1.dat", list_with("one, two")); },
+     "mag1.dat:11: fault: a comma outside quotes"},
+    {"comma mid-sentence",
+     [](const fs::path& d) { write_bytes(d / "IV.dat", "first line\r\nwe came, and we saw\r\nlast\r\n\r\n"); },
+     "IV.dat:2: fault: a comma splits the line mid-sentence"},
+    {"line over 80", [](const fs::path& d) { write_bytes(d / "arV.dat", "x\r\n" + std::string(81, 'w') + "\r\n\r\n"); },
+     "arV.dat:2: fault: 81 characters"},
+    {"blanks after the last item", [](const fs::path& d) { write_bytes(d / "I.dat", "one\r\ntwo\r\n   "); },
+     "I.dat:2: fault: blanks after the last item"},
+    {"empty article", [](const fs::path& d) { write_bytes(d / "arvI.dat", ""); }, "arvI.dat:1: fault: no item"},
+    {"text after a closing quote", [](const fs::path& d) { write_bytes(d / "III.dat", "\"a, b\" c\r\nd\r\n\r\n"); },
+     "III.dat:1: fault: text after the closing quote"},
+    {"header in the frame", [](const fs::path& d) { write_bytes(d / "rep.ans", "\x1b[10;5Hxx\x1b[1;1H"); },
+     "rep.ans:1: fault: 2 cell(s) outside its rows, the first at row 10 column 5"},
+    {"art that scrolls", [](const fs::path& d) { write_bytes(d / "end.ans", "\x1b[25;80Hx\x1b[1;1H"); },
+     "end.ans:1: fault: the screen scrolls"},
+    {"art with line feeds that scroll",
+     [](const fs::path& d) { write_bytes(d / "start1.ans", std::string(25, '\n')); },
+     "start1.ans:25: fault: the screen scrolls"},
+    {"background on the description row",
+     [](const fs::path& d) { write_bytes(d / "backg.ans", "\x1b[19;30H*\x1b[1;1H" + read_bytes(d / "backg.ans")); },
+     "backg.ans:1: fault: typed through the ANSI driver, it writes row 19 column 30"},
+    {"cls that leaves the header",
+     [](const fs::path& d) { write_bytes(d / "logo.cls", "\x1b[0m\x1b[1;1H"); },
+     "logo.cls:1: fault: after logo.ans it leaves"},
+    {"fonts required but missing", [](const fs::path&) {}, "ROM.fnt:0: fault: missing"},
+    {"a font of the wrong size", [](const fs::path& d) { write_bytes(d / "med.fnt", std::string(4000, '\0')); },
+     "med.fnt:0: fault: a font is 4096 bytes"},
+};
+
+class IssuecheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(build_dir() / "issuecheck")) GTEST_SKIP() << "build/issuecheck is not built";
+    if (!fs::exists(issue_stage() / "mag1.dat")) GTEST_SKIP() << "the issue files are not built";
+  }
+};
+
+TEST_F(IssuecheckTest, TheBuiltIssueHasNoFault) {
+  const ToolRun run = check(issue_stage(), shell_quote((build_dir() / "issue-extra").string()));
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output.find(": fault:"), std::string::npos) << run.output;
+}
+
+TEST_F(IssuecheckTest, FindsEachFaultWithFileAndLine) {
+  for (const BadCase& bad : kCases) {
+    SCOPED_TRACE(bad.name);
+    TempDir temp;
+    for (const auto& file : fs::directory_iterator(issue_stage())) {
+      fs::copy_file(file.path(), temp.path() / file.path().filename());
+    }
+    bad.spoil(temp.path());
+    const bool fonts = std::string(bad.name).find("font") != std::string::npos;
+    const ToolRun run = check(temp.path(), fonts ? "--require-fonts" : "");
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find(bad.expected), std::string::npos) << "expected \"" << bad.expected << "\" in\n"
+                                                                << run.output;
+  }
+}
+
+TEST_F(IssuecheckTest, RefusesAFolderThatIsNotThere) {
+  const ToolRun run = check(build_dir() / "no-such-issue-folder");
+  EXPECT_EQ(run.exit_code, 2) << run.output;
+}
+
+}  // namespace
+}  // namespace lumo::test

@@ -1,0 +1,181 @@
+// pv.exe and bv.exe on small generated pictures.
+#include <gif_lib.h>
+
+#include <cstring>
+
+#include "platform/programs/media_programs.h"
+#include "tests/media/media_fixture.h"
+
+namespace lumo {
+namespace {
+
+int write_to_vector(GifFileType* gif, const GifByteType* bytes, int length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+  out->insert(out->end(), bytes, bytes + length);
+  return length;
+}
+
+// A GIF whose palette is the 16 text colours; pixel (x, y) has index(x, y).
+template <typename IndexOf>
+std::vector<std::uint8_t> make_gif(int width, int height, IndexOf index_of) {
+  std::vector<std::uint8_t> bytes;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&bytes, write_to_vector, &error);
+  GifColorType colours[16];
+  for (int i = 0; i < 16; ++i) {
+    const Rgb c = vga_palette()[static_cast<std::size_t>(i)];
+    colours[i] = {c.r, c.g, c.b};
+  }
+  ColorMapObject* map = GifMakeMapObject(16, colours);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, width, height, 4, 0, map);
+  EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+  std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) line[static_cast<std::size_t>(x)] = index_of(x, y);
+    EGifPutLine(gif, line.data(), width);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return bytes;
+}
+
+// 20x10: blocks of 5x5 pixels, bright colours 8-11 above, dark 4-7 below.
+std::vector<std::uint8_t> block_gif() {
+  return make_gif(20, 10, [](int x, int y) {
+    return static_cast<GifPixelType>(y < 5 ? 8 + x / 5 : 4 + x / 5);
+  });
+}
+
+std::vector<std::uint8_t> sac(int width, int height, const std::vector<std::uint8_t>& pixels) {
+  std::vector<std::uint8_t> b{'S', 'A', 'C', '1', static_cast<std::uint8_t>(width & 0xFF),
+                              static_cast<std::uint8_t>(width >> 8),
+                              static_cast<std::uint8_t>(height & 0xFF),
+                              static_cast<std::uint8_t>(height >> 8)};
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
+using PictureTest = test::MediaTest;
+
+TEST_F(PictureTest, PvShowsTheGifWaitsForAKeyAndTakesIt) {
+  write_file("1.gif", block_gif());
+  fill_screen('x', 0x1E);
+  Display seen;
+  int key_waits = 0;
+  host.set_idle_hook([&](WaitReason reason, std::int64_t) {
+    ASSERT_EQ(reason, WaitReason::key);
+    ++key_waits;
+    seen = display;
+    keyboard.press(keys::kEnter);
+  });
+  ProgramIo program = io();
+  view_gif(program, {"1.GIF"});  // found without regard to case
+  ASSERT_EQ(key_waits, 1);
+  test::expect_golden("pv_blocks.txt", seen.dump());
+
+  // 20x10 is scaled by 4 into 80x40: five black pixel rows above and below.
+  struct Case {
+    int row, col;
+    Cell cell;
+  };
+  const Case kCases[] = {
+      {1, 1, {' ', 0x00}},    // the black band
+      {3, 1, {0xDC, 0x08}},   // black over the first bright block
+      {5, 1, {0xDB, 0x08}},   // inside a bright block
+      {5, 70, {0xDB, 0x0B}},
+      {13, 1, {0xDF, 0x48}},  // bright block over the dark one below it
+      {13, 61, {0xDF, 0x7B}},
+      {18, 30, {' ', 0x55}},  // inside a dark block
+      {23, 1, {0xDF, 0x04}},  // the dark block over black
+      {25, 80, {' ', 0x00}},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(seen.at(c.row, c.col), c.cell) << "row " << c.row << " column " << c.col;
+  }
+  EXPECT_FALSE(keyboard.has_key()) << "pv.exe takes the key that ends it";
+  EXPECT_EQ(display.row_text(25), std::string(80, 'x')) << "row 25 is put back";
+  EXPECT_EQ(display.at(13, 1), seen.at(13, 1)) << "rows 1 to 24 keep the picture";
+}
+
+TEST_F(PictureTest, PvComplainsAboutABrokenOrMissingGifAndWaitsForAKey) {
+  const std::vector<std::uint8_t> gif = block_gif();
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;  // empty: no file at all
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"cut short", {gif.begin(), gif.begin() + static_cast<std::ptrdiff_t>(gif.size() / 2)},
+       "Pictureview: cannot show 1.gif: the picture data is damaged or incomplete.\r\n"},
+      {"no GIF at all", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'},
+       "Pictureview: cannot show 1.gif: not a GIF picture.\r\n"},
+      {"missing", {}, "Pictureview: cannot find 1.gif.\r\n"},
+  };
+  for (const Case& c : kCases) {
+    std::filesystem::remove(directory / "1.gif");
+    if (!c.bytes.empty()) write_file("1.gif", c.bytes);
+    out.text.clear();
+    int key_waits = 0;
+    host.set_idle_hook([&](WaitReason, std::int64_t) {
+      ++key_waits;
+      keyboard.press(keys::kSpace);
+    });
+    ProgramIo program = io();
+    view_gif(program, {"1.gif"});
+    EXPECT_EQ(out.text, c.message + "Press any key.\r\n") << c.what;
+    EXPECT_EQ(key_waits, 1) << c.what;
+    EXPECT_FALSE(keyboard.has_key()) << c.what;
+  }
+}
+
+TEST_F(PictureTest, BvShowsTheSacPictureAndReturnsAtOnce) {
+  // 160x100, as the rv.sac: colour = column band of 10 pixels.
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 160; ++x) pixels.push_back(static_cast<std::uint8_t>(x / 10));
+  write_file("rv.sac", sac(160, 100, pixels));
+  // No idle hook: a key wait would end the run with ScriptEnded.
+  ProgramIo program = io();
+  EXPECT_NO_THROW(view_sac(program, {"rv.sac"}));
+  EXPECT_EQ(host.now_us(), 0);
+  for (int band = 0; band < 16; ++band) {
+    const auto colour = static_cast<std::uint8_t>(band);
+    const Cell expected = band < 8 ? Cell{' ', static_cast<std::uint8_t>(colour << 4 | colour)}
+                                   : Cell{0xDB, colour};
+    for (int row : {1, 13, 25}) {
+      EXPECT_EQ(display.at(row, 1 + band * 5), expected) << "band " << band << " row " << row;
+      EXPECT_EQ(display.at(row, 5 + band * 5), expected) << "band " << band << " row " << row;
+    }
+  }
+  EXPECT_TRUE(out.text.empty());
+}
+
+TEST_F(PictureTest, BvComplainsAboutABrokenSacAndReturns) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"another magic", {'S', 'A', 'C', '2', 1, 0, 1, 0, 3}, "not a SAC picture"},
+      {"header cut short", {'S', 'A', 'C', '1', 1, 0}, "not a SAC picture"},
+      {"zero width", sac(0, 1, {}), "the picture size is not valid"},
+      {"too high", sac(1, 1025, std::vector<std::uint8_t>(1025, 1)), "the picture size is not valid"},
+      {"pixels cut short", sac(4, 4, std::vector<std::uint8_t>(15, 1)), "the picture is incomplete"},
+      {"a colour above 15", sac(2, 1, {3, 16}), "a pixel has a colour above 15"},
+  };
+  for (const Case& c : kCases) {
+    write_file("rv.sac", c.bytes);
+    fill_screen('x', 0x1E);
+    display.set_hardware_cursor(1, 1);
+    out.text.clear();
+    ProgramIo program = io();
+    EXPECT_NO_THROW(view_sac(program, {"rv.sac"})) << c.what;
+    EXPECT_EQ(out.text, "BLOODVIEW: cannot show rv.sac: " + c.message + ".\r\n") << c.what;
+    EXPECT_EQ(display.row_text(12), std::string(80, 'x')) << c.what << ": no picture drawn";
+  }
+}
+
+}  // namespace
+}  // namespace lumo
