@@ -39,7 +39,8 @@ class SleepingHost : public lumo::Host {
     if (deadline_us == kForever) deadline_us = monotonic_us() + 10000;
     const std::int64_t delta_us = deadline_us - monotonic_us();
     if (delta_us <= 0) return;
-    timespec ts{static_cast<time_t>(delta_us / 1000000), static_cast<long>(delta_us % 1000000) * 1000};
+    timespec ts{static_cast<time_t>(delta_us / 1000000),
+                static_cast<long>(delta_us % 1000000) * 1000};
     nanosleep(&ts, nullptr);
   }
   std::int64_t now_us() override { return monotonic_us(); }
@@ -48,7 +49,8 @@ class SleepingHost : public lumo::Host {
     clock_gettime(CLOCK_REALTIME, &ts);
     tm local{};
     localtime_r(&ts.tv_sec, &local);
-    const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
+    const double seconds =
+        local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
     return lumo::dos_clock_from_seconds(seconds);
   }
   void beep() override {}
@@ -80,7 +82,8 @@ int main() {
   lumo::Viewer viewer(rt);
 
   std::printf("busy_pause: step slice %lld us, batch %lld us\n",
-              static_cast<long long>(lumo::kPauseStepUs), static_cast<long long>(lumo::kPacingBatchUs));
+              static_cast<long long>(lumo::kPauseStepUs),
+              static_cast<long long>(lumo::kPacingBatchUs));
   std::printf("%8s %10s %10s %8s %8s\n", "count", "expect s", "took s", "ratio", "cpu %");
   bool proportional = true;
   double worst_cpu = 0;
@@ -91,10 +94,12 @@ int main() {
     // Short pauses carry the fixed cost of one wake-up; judge from 10 ms on.
     if (expected >= 0.01 && std::fabs(ratio - 1) > 0.10) proportional = false;
     if (expected >= 0.01) worst_cpu = std::max(worst_cpu, m.cpu_share);
-    std::printf("%8d %10.4f %10.4f %8.3f %8.2f\n", count, expected, m.wall_s, ratio, 100 * m.cpu_share);
+    std::printf("%8d %10.4f %10.4f %8.3f %8.2f\n", count, expected, m.wall_s, ratio,
+                100 * m.cpu_share);
   }
-  std::printf("proportional within 10%%: %s; highest cpu share %.2f%% of a core (target < 5%%): %s\n",
-              proportional ? "yes" : "NO", 100 * worst_cpu, worst_cpu < 0.05 ? "yes" : "NO");
+  std::printf(
+      "proportional within 10%%: %s; highest cpu share %.2f%% of a core (target < 5%%): %s\n",
+      proportional ? "yes" : "NO", 100 * worst_cpu, worst_cpu < 0.05 ? "yes" : "NO");
 
   // The intro's calibration on this machine, then the animations it paces.
   viewer.state.delay_factor = 0;
@@ -106,8 +111,9 @@ int main() {
   const Measure open = measure([&] { lumo::open_frame(viewer); });
   const Measure close = measure([&] { lumo::close_frame(viewer); });
   const Measure sweep = measure([&] { lumo::sweep_markers(viewer); });
-  std::printf("open_frame %.3f s (cpu %.2f%%), close_frame %.3f s, sweep_markers %.3f s (cpu %.2f%%)\n",
-              open.wall_s, 100 * open.cpu_share, close.wall_s, sweep.wall_s, 100 * sweep.cpu_share);
+  std::printf(
+      "open_frame %.3f s (cpu %.2f%%), close_frame %.3f s, sweep_markers %.3f s (cpu %.2f%%)\n",
+      open.wall_s, 100 * open.cpu_share, close.wall_s, sweep.wall_s, 100 * sweep.cpu_share);
   std::filesystem::remove_all(dir);
   return proportional && worst_cpu < 0.05 ? 0 : 1;
 }

@@ -55,8 +55,8 @@ void read_archive_entries(const fs::path& archive_file, bool seekable, Manifest&
     while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
       const char* name = archive_entry_pathname(entry);
       if (name != nullptr && archive_entry_filetype(entry) == AE_IFREG) {
-        manifest[lower(name)] = static_cast<std::uintmax_t>(std::max<la_int64_t>(
-            0, archive_entry_size(entry)));
+        manifest[lower(name)] =
+            static_cast<std::uintmax_t>(std::max<la_int64_t>(0, archive_entry_size(entry)));
       }
       archive_read_data_skip(reader);
     }
@@ -108,9 +108,7 @@ std::optional<Marker> read_marker(const fs::path& dir) {
   return marker;
 }
 
-bool process_alive(long pid) {
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
+bool process_alive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
 // True when every file below `dir` is one the marker lists, no larger than
 // listed (an interrupted unpack leaves a file short), and nothing else is
@@ -140,9 +138,10 @@ std::string refusal(std::string_view program, const fs::path& found, std::string
   text += why;
   text += ".\n";
   text += program;
-  text += " unpacks the issue into a directory named data beside data.dat and removes that "
-          "directory with everything in it when it ends, so it leaves an existing one alone.\n"
-          "Move or rename ";
+  text +=
+      " unpacks the issue into a directory named data beside data.dat and removes that "
+      "directory with everything in it when it ends, so it leaves an existing one alone.\n"
+      "Move or rename ";
   text += found.string();
   text += " (or start ";
   text += program;
@@ -152,8 +151,7 @@ std::string refusal(std::string_view program, const fs::path& found, std::string
 
 }  // namespace
 
-std::optional<std::string> prepare_data_directory(const fs::path& start,
-                                                  std::string_view program) {
+std::optional<std::string> prepare_data_directory(const fs::path& start, std::string_view program) {
   const auto found = find_entry(start, "data");
   if (!found) return std::nullopt;
   std::error_code ec;
@@ -181,8 +179,10 @@ void mark_data_directory(const fs::path& start) {
   std::error_code ec;
   if (!dir || !fs::is_directory(fs::symlink_status(*dir, ec)) || !fs::is_empty(*dir, ec)) return;
   std::ofstream out(*dir / kRunMarkerName);
-  out << kMarkerHeading << "\n" << "pid " << ::getpid() << "\n";
-  for (const auto& [name, size] : expected_files(start)) out << "file " << size << " " << name << "\n";
+  out << kMarkerHeading << "\n"
+      << "pid " << ::getpid() << "\n";
+  for (const auto& [name, size] : expected_files(start))
+    out << "file " << size << " " << name << "\n";
 }
 
 bool remove_own_data_directory(const fs::path& start) {
@@ -196,8 +196,7 @@ bool remove_own_data_directory(const fs::path& start) {
 }
 
 void refuse_foreign_data_directory(Runtime& rt, std::string_view program) {
-  const auto message =
-      prepare_data_directory(rt.machine().dos.current_directory(), program);
+  const auto message = prepare_data_directory(rt.machine().dos.current_directory(), program);
   if (!message) return;
   std::istringstream lines(*message);
   std::string line;

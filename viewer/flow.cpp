@@ -2,8 +2,9 @@
 // returning the next screen; failures and hot-key hand-overs arrive here as
 // exceptions and become the next screen too. Nothing is kept of the screens
 // passed through, so the stack stays flat however long the reader stays.
-#include "viewer/data_directory.h"
 #include "viewer/flow.h"
+
+#include "viewer/data_directory.h"
 
 namespace lumo {
 namespace {

@@ -14,10 +14,8 @@ const Cp437Text kPanelTop("╔════════════════�
 const Cp437Text kPanelSide("║                                                             ║");
 const Cp437Text kPanelBottom("╚═════════════════════════════════════════════════════════════╝");
 constexpr std::string_view kHint = " Use Coursor UP & DOWN to change the Font ";
-constexpr std::string_view kUpperAlphabet =
-    "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z";
-constexpr std::string_view kLowerAlphabet =
-    "a b c d e f g h i j k l m n o p q r s t u v w x y z";
+constexpr std::string_view kUpperAlphabet = "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z";
+constexpr std::string_view kLowerAlphabet = "a b c d e f g h i j k l m n o p q r s t u v w x y z";
 constexpr std::array<std::string_view, 8> kFontCodes = {"ROM", "scr", "ant", "bro",
                                                         "san", "cou", "med", "ibm"};
 constexpr float kNameRow = 7;
@@ -34,7 +32,8 @@ struct Chooser {
 
 void load_font(Viewer& v) {
   v.rt.set_cursor(22, 20);
-  const std::string_view font_code = kFontCodes[static_cast<std::size_t>(whole(v.state.font_number)) - 1];
+  const std::string_view font_code =
+      kFontCodes[static_cast<std::size_t>(whole(v.state.font_number)) - 1];
   v.rt.run_command("fon.com " + std::string(font_code) + " >nul");
 }
 

@@ -18,11 +18,10 @@ float count_calibration_passes(Viewer& v) {
   float calib_count = 1;
   v.state.clock_start = static_cast<float>(rt.clock_seconds());
   const int target = whole_second_of_day(std::floor(v.state.clock_start) + 2);
-  run_paced_steps(rt, kCalibrationPassUs, kUnlimitedSteps,
-                  [&] {
-                    calib_count += 1;
-                    return whole_second_of_day(rt.clock_seconds()) != target;
-                  });
+  run_paced_steps(rt, kCalibrationPassUs, kUnlimitedSteps, [&] {
+    calib_count += 1;
+    return whole_second_of_day(rt.clock_seconds()) != target;
+  });
   return calib_count;
 }
 

@@ -12,9 +12,9 @@ namespace lumo {
 
 class Runtime;
 
-inline constexpr std::int64_t kPauseStepUs = 20;          // one busy_pause step
-inline constexpr std::int64_t kCalibrationPassUs = 100;   // one pass of the intro's count
-inline constexpr std::int64_t kPacingBatchUs = 4000;      // how often a pause wakes up
+inline constexpr std::int64_t kPauseStepUs = 20;         // one busy_pause step
+inline constexpr std::int64_t kCalibrationPassUs = 100;  // one pass of the intro's count
+inline constexpr std::int64_t kPacingBatchUs = 4000;     // how often a pause wakes up
 inline constexpr std::int64_t kUnlimitedSteps = INT64_MAX;
 
 // Runs step(i) for i = 1, 2, ... each at its time (start + (i-1) * slice_us),

@@ -5,10 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -83,7 +82,8 @@ class SgrReader {
           colour = vga_from_xterm256(p[i + 2]);
           i += 2;
         } else if (p[i + 1] == 2 && i + 4 < p.size()) {
-          colour = vga_from_rgb(Rgb{static_cast<std::uint8_t>(p[i + 2]), static_cast<std::uint8_t>(p[i + 3]),
+          colour = vga_from_rgb(Rgb{static_cast<std::uint8_t>(p[i + 2]),
+                                    static_cast<std::uint8_t>(p[i + 3]),
                                     static_cast<std::uint8_t>(p[i + 4])});
           i += 4;
         }
@@ -118,7 +118,8 @@ std::vector<ShownRow> parse_capture(const std::string& capture) {
       std::size_t j = i + 2;
       std::vector<int> params;
       int value = -1;
-      while (j < capture.size() && (std::isdigit(static_cast<unsigned char>(capture[j])) || capture[j] == ';' || capture[j] == ':')) {
+      while (j < capture.size() && (std::isdigit(static_cast<unsigned char>(capture[j])) ||
+                                    capture[j] == ';' || capture[j] == ':')) {
         if (capture[j] == ';' || capture[j] == ':') {
           params.push_back(value < 0 ? 0 : value);
           value = -1;
@@ -132,9 +133,12 @@ std::vector<ShownRow> parse_capture(const std::string& capture) {
       i = j + 1;
     } else {
       std::size_t length = 1;
-      if (c >= 0xF0) length = 4;
-      else if (c >= 0xE0) length = 3;
-      else if (c >= 0xC0) length = 2;
+      if (c >= 0xF0)
+        length = 4;
+      else if (c >= 0xE0)
+        length = 3;
+      else if (c >= 0xC0)
+        length = 2;
       row.push_back(ShownCell{capture.substr(i, length), sgr.foreground(), sgr.background()});
       i += length;
     }
@@ -155,7 +159,8 @@ class Tmux {
   bool start(const fs::path& dir, const fs::path& program, const fs::path& status_file) {
     status_file_ = status_file;
     const std::string line = "cd " + quoted(dir.string()) + " && env TERM=tmux-256color " +
-                             quoted(program.string()) + "; echo $? > " + quoted(status_file.string());
+                             quoted(program.string()) + "; echo $? > " +
+                             quoted(status_file.string());
     return run("new-session -d -x 80 -y 25 -s e2e " + quoted(line) +
                " \\; set-option -g remain-on-exit on") == 0;
   }
@@ -165,11 +170,13 @@ class Tmux {
     return parse_capture(output_of(tmux() + " capture-pane -p -e -N -t e2e 2>/dev/null"));
   }
   bool dead() {
-    return output_of(tmux() + " display-message -p -t e2e '#{pane_dead}' 2>/dev/null").rfind("1", 0) == 0;
+    return output_of(tmux() + " display-message -p -t e2e '#{pane_dead}' 2>/dev/null")
+               .rfind("1", 0) == 0;
   }
   // The program's process: the child of the pane's shell.
   int program_pid() {
-    const std::string shell = output_of(tmux() + " display-message -p -t e2e '#{pane_pid}' 2>/dev/null");
+    const std::string shell =
+        output_of(tmux() + " display-message -p -t e2e '#{pane_pid}' 2>/dev/null");
     return std::atoi(output_of("pgrep -P " + std::to_string(std::atoi(shell.c_str()))).c_str());
   }
   // The program's exit status as its shell saw it; -1 before it ended.
@@ -185,7 +192,8 @@ class Tmux {
 
   // Until the screen holds (or, with present = false, no longer holds)
   // `text` and has not changed for a few looks.
-  bool wait_for(const std::string& wanted, bool present = true, std::chrono::milliseconds timeout = 30s) {
+  bool wait_for(const std::string& wanted, bool present = true,
+                std::chrono::milliseconds timeout = 30s) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     std::string last;
     int steady = 0;
@@ -209,7 +217,9 @@ class Tmux {
 
  private:
   std::string tmux() const { return "tmux -L " + socket_; }
-  int run(const std::string& args) { return std::system((tmux() + " " + args + " >/dev/null 2>&1").c_str()); }
+  int run(const std::string& args) {
+    return std::system((tmux() + " " + args + " >/dev/null 2>&1").c_str());
+  }
   std::string socket_;
   fs::path status_file_;
 };
@@ -217,7 +227,8 @@ class Tmux {
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "tmux is not installed";
     const fs::path magazine = build_dir() / "magazine";
     if (!fs::exists(build_dir() / "magview") || !fs::exists(magazine / "data.dat")) {
       GTEST_SKIP() << "needs build/magview and build/magazine/";
@@ -243,7 +254,8 @@ std::string row_text(const ShownRow& row, int from, int to) {
   return out;
 }
 
-void expect_colours(const ShownRow& row, int from, int to, int foreground, int background, const char* what) {
+void expect_colours(const ShownRow& row, int from, int to, int foreground, int background,
+                    const char* what) {
   for (int c = from; c <= to && c <= static_cast<int>(row.size()); ++c) {
     EXPECT_EQ(row[c - 1].foreground, foreground) << what << ", column " << c;
     EXPECT_EQ(row[c - 1].background, background) << what << ", column " << c;

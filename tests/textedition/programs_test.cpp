@@ -24,7 +24,8 @@ Ran run_in(const fs::path& dir, const std::string& command) {
   if (pipe == nullptr) return ran;
   std::array<char, 4096> buffer{};
   std::size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) ran.output.append(buffer.data(), n);
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    ran.output.append(buffer.data(), n);
   const int status = ::pclose(pipe);
   ran.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return ran;
@@ -40,7 +41,8 @@ TEST(Programs, TexteditionWritesItsFourLinesAsPlainTextIntoAPipe) {
   // Each line as the screen row holds it: the trailing blank of a DOS line
   // is not told apart from the empty rest of the row.
   EXPECT_EQ(ran.output,
-            "Create ASCII MAG\nPlease Wait DECRUNCING . . .\nCalculating . . .\nFile : lumo01.asc was created\n");
+            "Create ASCII MAG\nPlease Wait DECRUNCING . . .\nCalculating . . .\nFile : lumo01.asc "
+            "was created\n");
   EXPECT_TRUE(fs::exists(dir.path() / "lumo01.asc"));
   EXPECT_FALSE(fs::exists(dir.path() / "data"));
   EXPECT_FALSE(fs::exists(dir.path() / "dk.exe"));
@@ -67,9 +69,10 @@ TEST(Programs, BothRefuseBesideAReadersDataDirectory) {
     std::ofstream(dir.path() / "data" / "keep.txt") << "mine";
     const auto before = snapshot(dir.path());
     // script(1) gives magview a terminal, so the refusal is what stops it.
-    const std::string command = std::string(program) == "magview"
-                                    ? "timeout 5 script -qec '" + (build_dir() / program).string() + "' /dev/null"
-                                    : "timeout 5 '" + (build_dir() / program).string() + "'";
+    const std::string command =
+        std::string(program) == "magview"
+            ? "timeout 5 script -qec '" + (build_dir() / program).string() + "' /dev/null"
+            : "timeout 5 '" + (build_dir() / program).string() + "'";
     const Ran ran = run_in(dir.path(), command + " 2>&1");
     SCOPED_TRACE(program);
     EXPECT_EQ(ran.exit_code, 1) << ran.output;

@@ -1,11 +1,12 @@
 // textedition in a scratch copy of the magazine directory.
+#include "textedition/textedition.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "services/runtime.h"
 #include "tests/viewer/viewer_run.h"
-#include "textedition/textedition.h"
 
 namespace lumo::test {
 namespace {
@@ -31,7 +32,8 @@ class TextEdition : public ::testing::Test {
       std::string text = run.row(r);
       if (text.find_first_not_of(' ') == std::string::npos) continue;
       for (const auto& expected : kLines) {
-        if (text.rfind(expected, 0) == 0 && text.find_first_not_of(' ', expected.size()) == std::string::npos) {
+        if (text.rfind(expected, 0) == 0 &&
+            text.find_first_not_of(' ', expected.size()) == std::string::npos) {
           text = expected;
         }
       }
@@ -41,7 +43,8 @@ class TextEdition : public ::testing::Test {
   }
   std::set<std::string> names() const {
     std::set<std::string> out;
-    for (const auto& entry : fs::directory_iterator(run.dir.path())) out.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(run.dir.path()))
+      out.insert(entry.path().filename().string());
     return out;
   }
 

@@ -1,10 +1,11 @@
 // A directory named data that stands in the starting directory is left
 // exactly as it is, unless it is provably a leftover of a run of ours.
+#include "viewer/data_directory.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "viewer/data_directory.h"
 #include "tests/viewer/viewer_run.h"
 
 namespace lumo::test {
@@ -24,7 +25,8 @@ long dead_pid() {
   return child;
 }
 
-void write_marker(const fs::path& dir, long pid, const std::vector<std::pair<std::string, int>>& files) {
+void write_marker(const fs::path& dir, long pid,
+                  const std::vector<std::pair<std::string, int>>& files) {
   std::string text = "LUMO RUN MARKER 1\npid " + std::to_string(pid) + "\n";
   for (const auto& [name, size] : files) text += "file " + std::to_string(size) + " " + name + "\n";
   write_file(dir / std::string(kRunMarkerName), text);
@@ -96,7 +98,9 @@ TEST(DataDirectory, ALeftoverIsKeptWhenItIsNotProvablyOurs) {
          write_marker(data, static_cast<long>(::getppid()), {{"mag1.dat", 3}});
        }},
       {"a marker of another kind",
-       [](const fs::path& data) { write_file(data / std::string(kRunMarkerName), "hello\npid 1\n"); }},
+       [](const fs::path& data) {
+         write_file(data / std::string(kRunMarkerName), "hello\npid 1\n");
+       }},
       {"a link inside",
        [](const fs::path& data) {
          write_marker(data, dead_pid(), {{"mag1.dat", 3}});

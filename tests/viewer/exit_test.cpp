@@ -10,8 +10,8 @@ namespace lumo::test {
 namespace {
 
 const std::vector<std::string> kExitCommands = {
-    "mode co80",      "type end.ans",          "ansi.com /U ",  "cd ..",
-    "copy .\\data\\dk.exe >nul ", "dk data >nul:", "del dk.exe >nul", "kvx.com"};
+    "mode co80",     "type end.ans",    "ansi.com /U ", "cd ..", "copy .\\data\\dk.exe >nul ",
+    "dk data >nul:", "del dk.exe >nul", "kvx.com"};
 
 // The command lines from the exit's first one on.
 std::vector<std::string> exit_commands(const ViewerRun& run) {
@@ -108,7 +108,8 @@ TEST_F(Exit, TheHoldLastsToTheNextWholeSecondAlsoAcrossMidnight) {
     double first = c.start_reading;
     fresh.host.set_clock_source([&] {
       if (start_us < 0) start_us = fresh.host.now_us();
-      const double reading = std::fmod(first + static_cast<double>(fresh.host.now_us() - start_us) / 1e6, 86400.0);
+      const double reading =
+          std::fmod(first + static_cast<double>(fresh.host.now_us() - start_us) / 1e6, 86400.0);
       if (end_us < 0 && std::floor(reading) != std::floor(first)) end_us = fresh.host.now_us();
       return reading;
     });
@@ -138,8 +139,9 @@ TEST_F(Exit, AFailureAfterTheSweepEndsWithTheReportAndSkipsTheRest) {
   run.then_press(keys::kSpace);  // the report's key
   ASSERT_TRUE(run_exit());
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(run.display().text().find(cp437_string_to_utf8(utf8_to_cp437(failure_text::kIllegalCall))),
-            std::string::npos);
+  EXPECT_NE(
+      run.display().text().find(cp437_string_to_utf8(utf8_to_cp437(failure_text::kIllegalCall))),
+      std::string::npos);
   for (const auto& line : run.commands()) EXPECT_NE(line, "kvx.com");
 }
 

@@ -60,7 +60,8 @@ void prepare_extras(ViewerRun& run) {
 std::vector<std::string> copy_lines(const ViewerRun& run) {
   std::vector<std::string> lines;
   for (const auto& line : run.commands()) {
-    if (line.rfind("copy ", 0) == 0 && line.find(" .. ") != std::string::npos) lines.push_back(line);
+    if (line.rfind("copy ", 0) == 0 && line.find(" .. ") != std::string::npos)
+      lines.push_back(line);
   }
   return lines;
 }

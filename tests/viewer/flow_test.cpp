@@ -113,7 +113,8 @@ TEST(Flow, F1InAMenuBeforeTheFirstVisitDoesNothingThenOrLater) {
   });
   extras_back_to_menu1_and_exit(run);
   ASSERT_FALSE(run.run_magview_script());
-  for (const auto& line : run.commands()) EXPECT_EQ(line.find(" .. >nul:"), std::string::npos) << line;
+  for (const auto& line : run.commands())
+    EXPECT_EQ(line.find(" .. >nul:"), std::string::npos) << line;
   EXPECT_FALSE(fs::exists(run.dir.path() / "bv.exe"));
 }
 
@@ -139,8 +140,9 @@ TEST(Flow, F1InAMenuAfterAVisitCopiesAtOnceOnTheNextVisit) {
   });
   run.then([&](ViewerRun& r) {
     // The copy ran and the menu is back without a wait for Space.
-    const std::vector<std::string> visit(r.commands().begin() + static_cast<std::ptrdiff_t>(commands_before_visit),
-                                         r.commands().end());
+    const std::vector<std::string> visit(
+        r.commands().begin() + static_cast<std::ptrdiff_t>(commands_before_visit),
+        r.commands().end());
     EXPECT_NE(std::find(visit.begin(), visit.end(), "copy bv.* .. >nul:"), visit.end());
     EXPECT_EQ(highlighted_row(r), 8);
     throw StopRun{};
@@ -199,8 +201,8 @@ TEST(Flow, AMissingArticleLeadsThroughTheWholeExit) {
   ASSERT_NE(exit_start, log.end());
   EXPECT_EQ(std::vector<std::string>(exit_start, log.end()),
             (std::vector<std::string>{"mode co80", "type end.ans", "ansi.com /U ", "cd ..",
-                                      "copy .\\data\\dk.exe >nul ", "dk data >nul:",
-                                      "del dk.exe >nul", "kvx.com"}));
+                                      "copy .\\data\\dk.exe >nul ",
+                                      "dk data >nul:", "del dk.exe >nul", "kvx.com"}));
   EXPECT_FALSE(fs::exists(run.dir.path() / "data"));
   EXPECT_FALSE(run.machine.console.driver_loaded());
 }

@@ -1,8 +1,8 @@
 // The frame animations and the marker sweep, against whole screens.
 #include <gtest/gtest.h>
 
-#include "viewer/pacing.h"
 #include "tests/viewer/viewer_run.h"
+#include "viewer/pacing.h"
 
 namespace lumo::test {
 namespace {

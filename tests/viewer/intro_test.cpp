@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "viewer/pacing.h"
 #include "tests/viewer/viewer_run.h"
+#include "viewer/pacing.h"
 
 namespace lumo::test {
 namespace {

@@ -1,8 +1,8 @@
 // print_centred and busy_pause, the routines every screen shares.
 #include <gtest/gtest.h>
 
-#include "viewer/pacing.h"
 #include "tests/viewer/viewer_run.h"
+#include "viewer/pacing.h"
 
 namespace lumo::test {
 namespace {
@@ -13,7 +13,7 @@ TEST(PrintCentred, StartsAtTheColumnNearestThirtyEightLessAThirdOfTheLength) {
     int column;
   };
   // 38 - length / 3, rounded to the nearest column.
-  constexpr Case kCases[] = {{0, 38},  {7, 36},  {8, 35},  {9, 35},   {10, 35},
+  constexpr Case kCases[] = {{0, 38},  {7, 36},  {8, 35},  {9, 35}, {10, 35},
                              {14, 33}, {39, 25}, {41, 24}, {112, 1}};
   for (const Case& c : kCases) {
     ViewerRun run(false);
@@ -54,7 +54,8 @@ TEST(BusyPause, TakesOneStepSliceForEveryWholeCountAndNothingBelowOne) {
     float count;
     std::int64_t steps;
   };
-  constexpr Case kCases[] = {{0, 0}, {0.5f, 0}, {-3, 0}, {1, 1}, {60, 60}, {60.7f, 60}, {6000, 6000}};
+  constexpr Case kCases[] = {{0, 0},   {0.5f, 0},   {-3, 0},     {1, 1},
+                             {60, 60}, {60.7f, 60}, {6000, 6000}};
   for (const Case& c : kCases) {
     ViewerRun run(false);
     const std::int64_t before_us = run.host.now_us();

@@ -114,7 +114,9 @@ TEST_F(TitleAndFont, UpAndDownStepThroughTheFontsWithWrapAround) {
       {{keys::kUp}, " COURRIER ", 35, "cou"},
       {{keys::kUp, keys::kUp, keys::kUp, keys::kUp, keys::kUp, keys::kUp}, " ROMAN ", 36, "ROM"},
       {{keys::kUp, keys::kUp, keys::kUp, keys::kUp, keys::kUp, keys::kUp, keys::kUp},
-       " IBM STANDART ", 33, "ibm"},
+       " IBM STANDART ",
+       33,
+       "ibm"},
   };
   show_title(run.viewer);
   const Display title = run.display();

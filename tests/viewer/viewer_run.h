@@ -46,9 +46,9 @@ class ScratchDir {
 inline fs::path magazine_dir() { return build_dir() / "magazine"; }
 inline bool have_magazine() { return fs::exists(magazine_dir() / "data.dat"); }
 
-#define LUMO_NEED_MAGAZINE()                                                   \
-  if (!::lumo::test::have_magazine())                                          \
-  GTEST_SKIP() << "no magazine at " << ::lumo::test::magazine_dir()            \
+#define LUMO_NEED_MAGAZINE()                                        \
+  if (!::lumo::test::have_magazine())                               \
+  GTEST_SKIP() << "no magazine at " << ::lumo::test::magazine_dir() \
                << " (the build lays it out from issue/)"
 
 // Ends a scripted run from the idle hook.
@@ -123,7 +123,9 @@ class ViewerRun {
 
   const Display& display() const { return machine.display; }
   // Row text and attributes, columns from..to.
-  std::string row(int r, int from = 1, int to = 80) const { return machine.display.row_text(r, from, to); }
+  std::string row(int r, int from = 1, int to = 80) const {
+    return machine.display.row_text(r, from, to);
+  }
   std::uint8_t attr(int r, int c) const { return machine.display.at(r, c).attr; }
   const std::vector<std::string>& commands() const { return machine.command_log; }
 
