@@ -131,15 +131,15 @@ struct Header {
 };
 
 // A header: the big word in rows 1-4 over the stars, a tagline on row 5.
-Canvas header(const Header& spec) {
+Canvas header(const Header& look) {
   Canvas canvas;
   BigTextStyle style;
   style.scale_x = 2;
   style.scale_y = 1;
-  style.row_colours = spec.colours;
-  big_text_centred(canvas, 2, spec.word, style);
-  const std::string tag = std::string("─═ ") + spec.tagline + " ═─";
-  canvas.text_centred(5, tag, spec.tag_fg, 0);
+  style.row_colours = look.colours;
+  big_text_centred(canvas, 2, look.word, style);
+  const std::string tag = std::string("─═ ") + look.tagline + " ═─";
+  canvas.text_centred(5, tag, look.tag_fg, 0);
   return canvas;
 }
 

@@ -37,7 +37,9 @@ TEST_F(InterpreterTest, RedirectionForms) {
     write_file("out.txt", "old");
     run(c.line);
     EXPECT_EQ(row(1), c.screen_row1);
-    if (c.file) EXPECT_EQ(read_file(c.file), c.contents);
+    if (c.file) {
+      EXPECT_EQ(read_file(c.file), c.contents);
+    }
     EXPECT_FALSE(exists("nul")) << "a device is no file";
     EXPECT_FALSE(exists("NUL.TXT"));
   }

@@ -48,11 +48,12 @@ std::vector<std::uint8_t> block_gif() {
 }
 
 std::vector<std::uint8_t> sac(int width, int height, const std::vector<std::uint8_t>& pixels) {
-  std::vector<std::uint8_t> b{'S', 'A', 'C', '1', static_cast<std::uint8_t>(width & 0xFF),
-                              static_cast<std::uint8_t>(width >> 8),
-                              static_cast<std::uint8_t>(height & 0xFF),
-                              static_cast<std::uint8_t>(height >> 8)};
-  b.insert(b.end(), pixels.begin(), pixels.end());
+  std::vector<std::uint8_t> b(8 + pixels.size());
+  const std::uint8_t head[8] = {'S', 'A', 'C', '1', static_cast<std::uint8_t>(width & 0xFF),
+                                static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(height & 0xFF),
+                                static_cast<std::uint8_t>(height >> 8)};
+  std::copy(std::begin(head), std::end(head), b.begin());
+  std::copy(pixels.begin(), pixels.end(), b.begin() + 8);
   return b;
 }
 

@@ -51,7 +51,9 @@ TEST(Failures, EveryMessage) {
     const test::RunResult result = s.run_program(c.call);
     EXPECT_EQ(result.ending, Ending::failure) << c.what;
     EXPECT_EQ(result.failure_message, c.message) << c.what;
-    if (c.place != nullptr) EXPECT_EQ(result.failure_place, c.place) << c.what;
+    if (c.place != nullptr) {
+      EXPECT_EQ(result.failure_place, c.place) << c.what;
+    }
   }
 }
 

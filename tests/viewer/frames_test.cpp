@@ -69,7 +69,9 @@ TEST_F(Frames, NoRoutineTouchesColumnEightyOrTheRowsOutsideSixToEighteen) {
   open_frame(run.viewer);
   for (int r = 1; r <= 25; ++r) {
     EXPECT_EQ(run.display().at(r, 80), before.at(r, 80)) << "row " << r;
-    if (r < 6 || r > 18) EXPECT_EQ(run.row(r), before.row_text(r)) << "row " << r;
+    if (r < 6 || r > 18) {
+      EXPECT_EQ(run.row(r), before.row_text(r)) << "row " << r;
+    }
   }
 }
 
@@ -81,7 +83,9 @@ TEST_F(Frames, SweepAfterCloseFrameErasesTheRuleOnRowTwelveOnly) {
   expect_screen(run.display(), "sweep_markers");
   EXPECT_EQ(run.row(12, 1, 79), std::string(79, ' '));
   for (int r = 1; r <= 25; ++r) {
-    if (r != 12) EXPECT_EQ(run.row(r), before.row_text(r)) << "row " << r;
+    if (r != 12) {
+      EXPECT_EQ(run.row(r), before.row_text(r)) << "row " << r;
+    }
   }
 }
 

@@ -22,7 +22,9 @@ TEST(PrintCentred, StartsAtTheColumnNearestThirtyEightLessAThirdOfTheLength) {
     print_centred(run.viewer, 7, text);
     SCOPED_TRACE("length " + std::to_string(c.length));
     EXPECT_EQ(run.display().at(7, c.column).ch, c.length > 0 ? 'x' : ' ');
-    if (c.column > 1) EXPECT_EQ(run.display().at(7, c.column - 1).ch, ' ');
+    if (c.column > 1) {
+      EXPECT_EQ(run.display().at(7, c.column - 1).ch, ' ');
+    }
     if (c.length == 0) {
       EXPECT_EQ(run.rt.cursor_row(), 7);
       EXPECT_EQ(run.rt.cursor_column(), 38);

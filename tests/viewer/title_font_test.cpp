@@ -58,7 +58,9 @@ TEST_F(TitleAndFont, TitleScreenAsItsLayoutAndTheFourUnpackLines) {
   EXPECT_EQ(run.row(1, 33, 49), "THE LUMO MAGAZINE");
   EXPECT_EQ(run.attr(1, 1), 0x1B);
   for (int r = 2; r <= 23; ++r) {
-    if (r < 8 || r > 10) EXPECT_EQ(run.row(r), repeat("▒", 80)) << "row " << r;
+    if (r < 8 || r > 10) {
+      EXPECT_EQ(run.row(r), repeat("▒", 80)) << "row " << r;
+    }
     EXPECT_EQ(run.attr(r, 1), 0x79) << "row " << r;
   }
   EXPECT_EQ(run.row(9, 28, 52), "║    DECRUNCING . . .   ║");
@@ -96,7 +98,8 @@ TEST_F(TitleAndFont, ChooserFirstScreenShowsMedievalInLightCyan) {
   EXPECT_EQ(run.row(11, 15, 65), "a b c d e f g h i j k l m n o p q r s t u v w x y z");
   EXPECT_EQ(run.attr(10, 15), 0x1F);
   EXPECT_EQ(font_commands(), std::vector<std::string>{"fon.com med >nul"});
-  if (fonts_unpacked(run)) EXPECT_EQ(run.display().font_name(), "med");
+  ASSERT_TRUE(fonts_unpacked(run)) << "the issue carries its fonts";
+  EXPECT_EQ(run.display().font_name(), "med");
 }
 
 TEST_F(TitleAndFont, UpAndDownStepThroughTheFontsWithWrapAround) {
@@ -136,7 +139,8 @@ TEST_F(TitleAndFont, UpAndDownStepThroughTheFontsWithWrapAround) {
     EXPECT_EQ(fresh.row(7, c.column, c.column + static_cast<int>(c.name.size()) - 1), c.name);
     EXPECT_EQ(fresh.attr(7, c.column + 1), c.presses.empty() ? 0x1B : 0x1F);
     EXPECT_EQ(fresh.commands().back(), "fon.com " + c.code + " >nul");
-    if (fonts_unpacked(fresh)) EXPECT_EQ(fresh.display().font_name(), c.code);
+    ASSERT_TRUE(fonts_unpacked(fresh)) << "the issue carries its fonts";
+    EXPECT_EQ(fresh.display().font_name(), c.code);
   }
 }
 
@@ -149,7 +153,9 @@ TEST_F(TitleAndFont, TheOldNameIsErasedInBlueOnBlue) {
   choose();
   EXPECT_EQ(run.row(7, 36, 42), " ROMAN ");
   for (int c = 33; c <= 46; ++c) {
-    if (c < 36 || c > 42) EXPECT_EQ(run.attr(7, c), 0x11) << "column " << c;
+    if (c < 36 || c > 42) {
+      EXPECT_EQ(run.attr(7, c), 0x11) << "column " << c;
+    }
   }
   EXPECT_EQ(run.attr(7, 32), 0x1F);  // the panel's blank, untouched
 }
@@ -187,7 +193,8 @@ TEST_F(TitleAndFont, OtherKeysChangeNothingAndEnterLeavesWithTheFontLastLoaded) 
     r.press(keys::kEnter);
   });
   EXPECT_TRUE(choose());
-  if (fonts_unpacked(run)) EXPECT_EQ(run.display().font_name(), "med");
+  ASSERT_TRUE(fonts_unpacked(run)) << "the issue carries its fonts";
+  EXPECT_EQ(run.display().font_name(), "med");
 }
 
 }  // namespace
