@@ -11,23 +11,15 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/clocks.h"
 #include "platform/machine.h"
 #include "platform/terminal/real_host.h"
 #include "services/runtime.h"
 
 namespace {
 
-std::int64_t monotonic_us() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
-
-std::int64_t cpu_us() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
+using bench::cpu_us;
+using bench::monotonic_us;
 
 // No terminal, no keys: a wait sleeps until its deadline.
 class SleepingHost : public lumo::Host {

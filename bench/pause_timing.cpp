@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/clocks.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "services/runtime.h"
@@ -18,17 +19,8 @@
 
 namespace {
 
-std::int64_t monotonic_us() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-std::int64_t cpu_us() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
+using bench::cpu_us;
+using bench::monotonic_us;
 
 // Real time, no terminal, no keys: waits sleep until their deadline.
 class SleepingHost : public lumo::Host {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/clocks.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/programs/media_programs.h"
@@ -25,17 +26,8 @@
 
 namespace {
 
-std::int64_t monotonic_us() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
-
-std::int64_t cpu_us() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
+using bench::cpu_us;
+using bench::monotonic_us;
 
 // Real time; every present renders the changed cells as a terminal gets
 // them. After the run's length it presses Escape, or a key when asked for one.

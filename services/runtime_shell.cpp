@@ -6,23 +6,6 @@
 #include "services/runtime.h"
 
 namespace lumo {
-namespace {
-
-// Keys typed while a command line runs go to its program, F1-F3 included.
-class CommandRunning {
- public:
-  explicit CommandRunning(Keyboard& keyboard) : keyboard_(keyboard) {
-    keyboard_.set_command_running(true);
-  }
-  ~CommandRunning() { keyboard_.set_command_running(false); }
-  CommandRunning(const CommandRunning&) = delete;
-  CommandRunning& operator=(const CommandRunning&) = delete;
-
- private:
-  Keyboard& keyboard_;
-};
-
-}  // namespace
 
 void Runtime::fail(const char* message, std::string place) const {
   throw Failure(message, std::move(place));
@@ -40,10 +23,7 @@ void Runtime::run_command(std::string_view line) {
     fail(failure_text::kIllegalCall, where);
   }
   machine_.command_log.emplace_back(line);
-  {
-    CommandRunning running(machine_.keyboard);
-    machine_.dos.run(line);
-  }
+  machine_.dos.run(line);  // keys typed meanwhile go to the command's program
   // The cursor is where the command left it; below the text window it goes
   // to the window's bottom row, as after a new line there.
   const Display& display = machine_.display;
