@@ -178,5 +178,28 @@ TEST_F(PictureTest, BvComplainsAboutABrokenSacAndReturns) {
   }
 }
 
+// The issue's own pictures, as the build makes them, give the same screens
+// every time: a change to the generators or the conversion shows here.
+TEST_F(PictureTest, TheIssuesPicturesGiveTheirGoldenScreens) {
+  const auto files = test::build_dir() / "issue" / "files";
+  if (!std::filesystem::exists(files / "1.gif")) GTEST_SKIP() << "the issue is not built";
+  std::filesystem::copy_file(files / "1.gif", directory / "1.gif");
+  std::filesystem::copy_file(files / "rv.sac", directory / "rv.sac");
+
+  Display seen;
+  host.set_idle_hook([&](WaitReason, std::int64_t) {
+    seen = display;
+    keyboard.press(keys::kEnter);
+  });
+  ProgramIo gif = io();
+  view_gif(gif, {"1.gif"});
+  test::expect_golden("pv_issue_gif.txt", seen.dump());
+
+  ProgramIo sac_io = io();
+  view_sac(sac_io, {"rv.sac"});
+  test::expect_golden("bv_issue_sac.txt", display.dump());
+  EXPECT_TRUE(out.text.empty()) << out.text;
+}
+
 }  // namespace
 }  // namespace lumo
