@@ -8,6 +8,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel >/dev/null
 dir=$(mktemp -d "${TMPDIR:-/tmp}/lumo-magazine.XXXXXX")
 cp -r build/magazine/. "$dir"/
-echo "magazine directory: $dir"
+viewer="$PWD/build/magview"
 cd "$dir"
-exec "$OLDPWD/build/magview"
+status=0
+"$viewer" || status=$?
+# Below the closing screen: where the copies F1 to F3 made are.
+echo "magazine directory: $dir"
+exit $status
