@@ -27,11 +27,7 @@ class SleepingHost : public lumo::Host {
   void attach(lumo::Display&, lumo::Keyboard&) override {}
   void present() override {}
   void wait(std::int64_t deadline_us, lumo::WaitReason) override {
-    const std::int64_t delta_us = deadline_us - monotonic_us();
-    if (delta_us <= 0) return;
-    const timespec ts{static_cast<time_t>(delta_us / 1'000'000),
-                      static_cast<long>(delta_us % 1'000'000) * 1000};
-    nanosleep(&ts, nullptr);
+    bench::sleep_until_us(deadline_us);
   }
   std::int64_t now_us() override { return monotonic_us(); }
   double clock_seconds() override { return 0; }

@@ -29,11 +29,7 @@ class SleepingHost : public lumo::Host {
   void present() override {}
   void wait(std::int64_t deadline_us, lumo::WaitReason) override {
     if (deadline_us == kForever) deadline_us = monotonic_us() + 10000;
-    const std::int64_t delta_us = deadline_us - monotonic_us();
-    if (delta_us <= 0) return;
-    timespec ts{static_cast<time_t>(delta_us / 1000000),
-                static_cast<long>(delta_us % 1000000) * 1000};
-    nanosleep(&ts, nullptr);
+    bench::sleep_until_us(deadline_us);
   }
   std::int64_t now_us() override { return monotonic_us(); }
   double clock_seconds() override {
