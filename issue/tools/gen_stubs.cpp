@@ -13,12 +13,12 @@
 namespace lumo::issue {
 namespace {
 
-struct StubSpec {
+struct StubFile {
   const char* file;
   const char* program;
 };
 
-constexpr StubSpec kArchivePrograms[] = {
+constexpr StubFile kArchivePrograms[] = {
     {"ansi.com", "ansi"},
     {"fon.com", "fon"},
     {"dk.exe", "dk"},
@@ -28,17 +28,17 @@ constexpr StubSpec kArchivePrograms[] = {
     {"dos4gw.exe", "dos4gw"},
 };
 
-constexpr StubSpec kMagazinePrograms[] = {
+constexpr StubFile kMagazinePrograms[] = {
     {"kvx.com", "kvx"},
 };
 
-struct NoteSpec {
+struct NoteFile {
   const char* file;
   const char* text;
 };
 
 // The notes go out with "copy bv.*", "copy pv.*" and "copy cp*.*".
-constexpr NoteSpec kNotes[] = {
+constexpr NoteFile kNotes[] = {
     {"bv.doc",
      "BLOODVIEW - the picture viewer of THE LUMO MAGAZINE\r\n"
      "\r\n"
@@ -75,13 +75,13 @@ bool write_file(const std::filesystem::path& path, const std::string& bytes) {
 int run(const std::filesystem::path& archive_dir, const std::filesystem::path& magazine_dir) {
   std::filesystem::create_directories(archive_dir);
   std::filesystem::create_directories(magazine_dir);
-  for (const StubSpec& stub : kArchivePrograms) {
+  for (const StubFile& stub : kArchivePrograms) {
     if (!write_file(archive_dir / stub.file, stub_file(stub.program))) return 1;
   }
-  for (const StubSpec& stub : kMagazinePrograms) {
+  for (const StubFile& stub : kMagazinePrograms) {
     if (!write_file(magazine_dir / stub.file, stub_file(stub.program))) return 1;
   }
-  for (const NoteSpec& note : kNotes) {
+  for (const NoteFile& note : kNotes) {
     if (!write_file(archive_dir / note.file, note.text)) return 1;
   }
   return 0;
