@@ -61,7 +61,8 @@ bool Dos::interpreter_startable() const {
 
 std::optional<fs::path> Dos::resolve(std::string_view dos_name, bool for_creation) const {
   const dos_names::DosPath path = dos_names::split_path(dos_name);
-  if (!path.absolute && path.parts.empty()) return std::nullopt;
+  // A bare drive is its current directory, as "C:" names it in DOS.
+  if (!path.absolute && path.parts.empty()) return path.drive ? std::optional(cwd_) : std::nullopt;
   fs::path at = path.absolute ? cwd_.root_path() : cwd_;
   for (const std::string& raw : path.parts) {
     const std::string part = without_trailing_dots(raw);

@@ -47,7 +47,10 @@ bool iequals(std::string_view a, std::string_view b) {
 
 DosPath split_path(std::string_view dos_name) {
   DosPath path;
-  if (has_drive(dos_name)) dos_name.remove_prefix(2);
+  if (has_drive(dos_name)) {
+    path.drive = true;
+    dos_name.remove_prefix(2);
+  }
   if (!dos_name.empty() && is_separator(dos_name.front())) path.absolute = true;
   std::string part;
   for (const char c : dos_name) {

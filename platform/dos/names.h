@@ -16,6 +16,7 @@ bool iequals(std::string_view a, std::string_view b);
 // A DOS path: "C:" dropped (there is one drive), backslashes and slashes
 // both separate parts, a leading one means the root.
 struct DosPath {
+  bool drive = false;  // "C:" was given
   bool absolute = false;
   std::vector<std::string> parts;
 };

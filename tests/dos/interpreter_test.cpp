@@ -152,6 +152,14 @@ TEST_F(InterpreterTest, WildcardCopyAndDelete) {
   EXPECT_FALSE(exists("data/bvx.exe"));
   EXPECT_TRUE(exists("data/sub.d/keep")) << "del removes files only";
   EXPECT_TRUE(screen_blank());
+
+  // A bare drive names the current directory.
+  run("cd data");
+  run("copy ..\\BV.EXE C: >nul");
+  EXPECT_EQ(read_file("data/BV.EXE"), "1");
+  run("del C:*.exe");
+  EXPECT_FALSE(exists("data/BV.EXE"));
+  EXPECT_TRUE(screen_blank());
 }
 
 TEST_F(InterpreterTest, CopyOverwritesInAnyCaseAndLeavesNoTemporaryFile) {

@@ -107,6 +107,7 @@ TEST_F(NameLookupTest, FindsNamesWithoutRegardToCase) {
   EXPECT_EQ(dos.existing("sub\\file.txt"), root() / "Sub" / "File.TXT");
   EXPECT_EQ(dos.existing(".\\SUB\\..\\sub\\.\\FILE.TXT"), root() / "Sub" / "File.TXT");
   EXPECT_EQ(dos.existing("C:sub\\file.txt"), root() / "Sub" / "File.TXT");
+  EXPECT_EQ(dos.existing("C:"), root()) << "a bare drive is the current directory";
   EXPECT_EQ(dos.existing("."), root());
   EXPECT_EQ(dos.existing(".."), root().parent_path());
   EXPECT_FALSE(dos.existing("missing.txt"));
