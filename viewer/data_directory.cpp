@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "services/runtime.h"
@@ -149,28 +150,42 @@ std::string refusal(std::string_view program, const fs::path& found, std::string
   return text;
 }
 
-}  // namespace
-
-std::optional<std::string> prepare_data_directory(const fs::path& start, std::string_view program) {
-  const auto found = find_entry(start, "data");
-  if (!found) return std::nullopt;
+// Why `dir` is not provably a leftover of an earlier run, or nothing.
+std::optional<std::string> not_a_leftover(const fs::path& dir, std::string_view program) {
   std::error_code ec;
-  if (!fs::is_directory(fs::symlink_status(*found, ec))) {
-    return refusal(program, *found, " and is not a directory");
+  if (!fs::is_directory(fs::symlink_status(dir, ec))) {
+    return refusal(program, dir, " and is not a directory");
   }
-  const auto marker = read_marker(*found);
-  if (!marker) return refusal(program, *found, "");
+  const auto marker = read_marker(dir);
+  if (!marker) return refusal(program, dir, "");
   if (process_alive(marker->pid)) {
-    return refusal(program, *found,
+    return refusal(program, dir,
                    " and is in use by a run of the magazine that is still going (process " +
                        std::to_string(marker->pid) + ")");
   }
-  if (!holds_only_marked_files(*found, *marker)) {
-    return refusal(program, *found,
-                   " (left by an earlier run, but it holds files that run did not put there)");
+  if (!holds_only_marked_files(dir, *marker)) {
+    return refusal(program, dir, " (left by an earlier run, but it holds files that run did not put there)");
   }
-  fs::remove_all(*found, ec);
-  if (ec) return refusal(program, *found, " (left by an earlier run; removing it failed)");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> prepare_data_directory(const fs::path& start, std::string_view program) {
+  // Every spelling of the name counts ("data", "DATA" ...): the run's own
+  // directory must be the only one, so all of them must be leftovers.
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(start, ec)) {
+    if (lower(entry.path().filename().string()) == "data") found.push_back(entry.path());
+  }
+  for (const fs::path& dir : found) {
+    if (auto why = not_a_leftover(dir, program)) return why;
+  }
+  for (const fs::path& dir : found) {
+    fs::remove_all(dir, ec);
+    if (ec) return refusal(program, dir, " (left by an earlier run; removing it failed)");
+  }
   return std::nullopt;
 }
 

@@ -75,6 +75,21 @@ TEST(DataDirectory, ALeftoverOfAnEndedRunIsRemoved) {
   EXPECT_FALSE(fs::exists(data));
 }
 
+// A leftover "DATA" beside a reader's "data": neither is touched, whichever
+// the directory lists first, or the run would unpack into the reader's.
+TEST(DataDirectory, ALeftoverBesideAReadersDirectoryOfAnotherCaseIsNotRemoved) {
+  ViewerRun run(false);
+  const fs::path leftover = run.dir.path() / "DATA";
+  write_file(leftover / "mag1.dat", "abc");
+  write_marker(leftover, dead_pid(), {{"mag1.dat", 3}});
+  write_file(run.dir.path() / "data" / "letter.txt", "the reader's");
+  const auto before = snapshot(run.dir.path());
+  const auto refusal = prepare_data_directory(run.dir.path(), "magview");
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_NE(refusal->find("/data"), std::string::npos) << *refusal;
+  EXPECT_EQ(snapshot(run.dir.path()), before);
+}
+
 TEST(DataDirectory, ALeftoverIsKeptWhenItIsNotProvablyOurs) {
   struct Case {
     const char* what;
