@@ -81,7 +81,11 @@ void run_screens(Viewer& v, ScreenId first) {
 
 void run_magview(Viewer& v) {
   refuse_foreign_data_directory(v.rt, "magview");
-  start_up(v);
+  try {
+    start_up(v);
+  } catch (const Failure& failure) {
+    v.rt.report_failure(failure);  // no failure route yet: the report ends the program
+  }
   run_screens(v, ScreenId::show_title);
 }
 

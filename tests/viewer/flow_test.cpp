@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <set>
 
+#include "platform/cp437.h"
+#include "services/failure.h"
 #include "tests/viewer/viewer_run.h"
 
 namespace lumo::test {
@@ -183,6 +185,26 @@ TEST(Flow, WithoutTheArchiveTheFailureRouteEndsCleanly) {
   EXPECT_FALSE(fs::exists(run.dir.path() / "data"));
   EXPECT_EQ(run.commands().back(), "kvx.com");
   EXPECT_EQ(run.machine.dos.current_directory(), run.dir.path());
+}
+
+// Before the failure route is set, a failing start-up line gets the failure
+// report, and the key after it ends the program.
+TEST(Flow, AFailingStartUpEndsWithTheFailureReport) {
+  ViewerRun run;
+  run.machine.dos.environment()["COMSPEC"] = "C:\\NOWHERE\\NONE.COM";
+  int report_waits = 0;
+  run.then([&](ViewerRun& r) {
+    ++report_waits;
+    EXPECT_NE(r.display().text().find(cp437_string_to_utf8(utf8_to_cp437(failure_text::kPressAnyKey))),
+              std::string::npos);
+    r.press(keys::kSpace);
+  });
+  ASSERT_FALSE(run.run_magview_script());
+  EXPECT_EQ(report_waits, 1);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.display().text().find(cp437_string_to_utf8(utf8_to_cp437(failure_text::kIllegalCall))),
+            std::string::npos);
+  EXPECT_TRUE(run.commands().empty()) << "the line that could not start is not run";
 }
 
 TEST(Flow, AMissingArticleLeadsThroughTheWholeExit) {
