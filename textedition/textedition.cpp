@@ -14,11 +14,7 @@ void build_edition(Runtime& rt) {
   rt.print_line("");
   rt.print_line("Please Wait DECRUNCING . . .");
   show_lines(rt);
-  rt.run_command("md .\\data");
-  mark_data_directory(rt.machine().dos.current_directory());
-  rt.run_command("copy data.dat .\\data\\data.exe >nul");
-  rt.run_command("cd .\\data");
-  rt.run_command("data.exe a >nul:");
+  unpack_issue(rt);
   rt.print_line("Calculating . . . ");
   show_lines(rt);
   rt.run_command("copy lumo01.asc .. >nul:");

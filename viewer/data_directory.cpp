@@ -210,6 +210,14 @@ bool remove_own_data_directory(const fs::path& start) {
   return !ec;
 }
 
+void unpack_issue(Runtime& rt) {
+  rt.run_command("md .\\data");
+  mark_data_directory(rt.machine().dos.current_directory());
+  rt.run_command("copy data.dat .\\data\\data.exe >nul");
+  rt.run_command("cd .\\data");
+  rt.run_command("data.exe a >nul:");
+}
+
 void refuse_foreign_data_directory(Runtime& rt, std::string_view program) {
   const auto message = prepare_data_directory(rt.machine().dos.current_directory(), program);
   if (!message) return;

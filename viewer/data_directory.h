@@ -35,6 +35,10 @@ void mark_data_directory(const std::filesystem::path& start);
 // Returns true when it removed one.
 bool remove_own_data_directory(const std::filesystem::path& start);
 
+// The unpack both programs start with, from the starting directory: makes
+// and marks .\data, unpacks data.dat into it and leaves it current.
+void unpack_issue(Runtime& rt);
+
 // The programs' own check: on a refusal the message is printed on the
 // screen and the program ends with exit code 1.
 void refuse_foreign_data_directory(Runtime& rt, std::string_view program);

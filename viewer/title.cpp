@@ -51,11 +51,7 @@ ScreenId show_title(Viewer& v) {
   rt.set_colour(7);
   rt.print_line(kCredit);
   rt.set_colour(15, 0);
-  rt.run_command("md .\\data");
-  mark_data_directory(rt.machine().dos.current_directory());
-  rt.run_command("copy data.dat .\\data\\data.exe >nul");
-  rt.run_command("cd .\\data");
-  rt.run_command("data.exe a >nul:");
+  unpack_issue(rt);
   return ScreenId::choose_font;
 }
 
