@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/programs/media_programs.h"
 
@@ -37,15 +38,9 @@ struct GifCloser {
 };
 
 // Paints the first frame onto a black canvas the size of the logical screen.
-Picture compose_first_frame(const GifFileType& gif) {
-  const SavedImage& image = gif.SavedImages[0];
-  const GifImageDesc& desc = image.ImageDesc;
+Picture compose_first_frame(const GifFileType& gif, const std::vector<GifPixelType>& raster, int transparent) {
+  const GifImageDesc& desc = gif.Image;
   const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif.SColorMap;
-  int transparent = NO_TRANSPARENT_COLOR;
-  GraphicsControlBlock gcb;
-  if (DGifSavedExtensionToGCB(const_cast<GifFileType*>(&gif), 0, &gcb) == GIF_OK) {
-    transparent = gcb.TransparentColor;
-  }
   Picture canvas;
   canvas.width = gif.SWidth;
   canvas.height = gif.SHeight;
@@ -56,7 +51,7 @@ Picture compose_first_frame(const GifFileType& gif) {
     for (int x = 0; x < desc.Width; ++x) {
       const int cx = desc.Left + x;
       if (cx < 0 || cx >= canvas.width) continue;
-      const int index = image.RasterBits[static_cast<std::size_t>(y) * desc.Width + x];
+      const int index = raster[static_cast<std::size_t>(y) * desc.Width + x];
       if (index == transparent || map == nullptr || index >= map->ColorCount) continue;
       const GifColorType c = map->Colors[index];
       canvas.pixels[static_cast<std::size_t>(cy) * canvas.width + cx] = {c.Red, c.Green, c.Blue};
@@ -65,8 +60,33 @@ Picture compose_first_frame(const GifFileType& gif) {
   return canvas;
 }
 
+// The rows of the current image in picture order (interlaced ones arrive
+// in four passes); false when the data ends early or is damaged.
+bool read_raster(GifFileType* gif, std::vector<GifPixelType>& raster) {
+  const int width = gif->Image.Width;
+  const int height = gif->Image.Height;
+  raster.assign(static_cast<std::size_t>(width) * height, 0);
+  auto read_row = [&](int y) { return DGifGetLine(gif, raster.data() + static_cast<std::size_t>(y) * width, width) == GIF_OK; };
+  if (!gif->Image.Interlace) {
+    for (int y = 0; y < height; ++y) {
+      if (!read_row(y)) return false;
+    }
+    return true;
+  }
+  constexpr int kStart[] = {0, 4, 2, 1};
+  constexpr int kStep[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int y = kStart[pass]; y < height; y += kStep[pass]) {
+      if (!read_row(y)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
+// Reads records only up to the first image: later frames are never decoded,
+// so no frame of an animation can ask for more memory than the first.
 PictureResult decode_gif(std::span<const std::uint8_t> bytes) {
   PictureResult result;
   MemoryReader reader{bytes};
@@ -76,21 +96,45 @@ PictureResult decode_gif(std::span<const std::uint8_t> bytes) {
     result.problem = "not a GIF picture";
     return result;
   }
+  auto fail = [&](const char* problem) {
+    result.problem = problem;
+    return result;
+  };
   if (gif->SWidth < 1 || gif->SHeight < 1 ||
       static_cast<long>(gif->SWidth) * gif->SHeight > kMaxCanvasPixels) {
-    result.problem = "the picture size is not valid";
+    return fail("the picture size is not valid");
+  }
+  constexpr const char* kDamaged = "the picture data is damaged or incomplete";
+  int transparent = NO_TRANSPARENT_COLOR;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif.get(), &type) != GIF_OK) return fail(kDamaged);
+    if (type == TERMINATE_RECORD_TYPE) return fail("the file holds no picture");
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) return fail(kDamaged);
+      GraphicsControlBlock gcb;
+      if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr &&
+          DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) {
+        transparent = gcb.TransparentColor;
+      }
+      while (block != nullptr) {
+        if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) return fail(kDamaged);
+      }
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif.get()) != GIF_OK) return fail(kDamaged);
+    const GifImageDesc& desc = gif->Image;
+    if (desc.Width < 1 || desc.Height < 1 || static_cast<long>(desc.Width) * desc.Height > kMaxCanvasPixels) {
+      return fail("the picture size is not valid");
+    }
+    std::vector<GifPixelType> raster;
+    if (!read_raster(gif.get(), raster)) return fail(kDamaged);
+    result.picture = compose_first_frame(*gif, raster, transparent);
     return result;
   }
-  if (DGifSlurp(gif.get()) != GIF_OK) {
-    result.problem = "the picture data is damaged or incomplete";
-    return result;
-  }
-  if (gif->ImageCount < 1 || gif->SavedImages[0].RasterBits == nullptr) {
-    result.problem = "the file holds no picture";
-    return result;
-  }
-  result.picture = compose_first_frame(*gif);
-  return result;
 }
 
 void view_gif(ProgramIo& io, const std::vector<std::string>& args) {

@@ -16,8 +16,9 @@ int write_to_vector(GifFileType* gif, const GifByteType* bytes, int length) {
 }
 
 // A GIF whose palette is the 16 text colours; pixel (x, y) has index(x, y).
+// Interlaced, the rows go out in the four passes of the format.
 template <typename IndexOf>
-std::vector<std::uint8_t> make_gif(int width, int height, IndexOf index_of) {
+std::vector<std::uint8_t> make_gif(int width, int height, IndexOf index_of, bool interlaced = false) {
   std::vector<std::uint8_t> bytes;
   int error = 0;
   GifFileType* gif = EGifOpen(&bytes, write_to_vector, &error);
@@ -29,9 +30,16 @@ std::vector<std::uint8_t> make_gif(int width, int height, IndexOf index_of) {
   ColorMapObject* map = GifMakeMapObject(16, colours);
   EGifSetGifVersion(gif, true);
   EGifPutScreenDesc(gif, width, height, 4, 0, map);
-  EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+  EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr);
+  std::vector<int> rows;
+  if (interlaced) {
+    for (const auto [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+      for (int y = start; y < height; y += step) rows.push_back(y);
+  } else {
+    for (int y = 0; y < height; ++y) rows.push_back(y);
+  }
   std::vector<GifPixelType> line(static_cast<std::size_t>(width));
-  for (int y = 0; y < height; ++y) {
+  for (const int y : rows) {
     for (int x = 0; x < width; ++x) line[static_cast<std::size_t>(x)] = index_of(x, y);
     EGifPutLine(gif, line.data(), width);
   }
@@ -176,6 +184,27 @@ TEST_F(PictureTest, BvComplainsAboutABrokenSacAndReturns) {
     EXPECT_EQ(out.text, "BLOODVIEW: cannot show rv.sac: " + c.message + ".\r\n") << c.what;
     EXPECT_EQ(display.row_text(12), std::string(80, 'x')) << c.what << ": no picture drawn";
   }
+}
+
+// An interlaced GIF shows as the same picture as a plain one, and the
+// frames after the first are never decoded: a second frame that claims
+// 65535 x 65535 pixels neither costs memory nor spoils the first.
+TEST_F(PictureTest, PvShowsInterlacedPicturesAndOnlyTheFirstFrame) {
+  const auto index_of = [](int x, int y) { return static_cast<GifPixelType>((x / 3 + y / 2) % 16); };
+  const PictureResult plain = decode_gif(make_gif(33, 21, index_of));
+  ASSERT_TRUE(plain.problem.empty()) << plain.problem;
+  const PictureResult interlaced = decode_gif(make_gif(33, 21, index_of, true));
+  ASSERT_TRUE(interlaced.problem.empty()) << interlaced.problem;
+  EXPECT_EQ(interlaced.picture.pixels, plain.picture.pixels);
+
+  std::vector<std::uint8_t> animated = make_gif(33, 21, index_of);
+  ASSERT_EQ(animated.back(), 0x3B);  // the trailer goes after the new frame
+  animated.pop_back();
+  const std::uint8_t huge_frame[] = {0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 8, 2, 0x00, 0x01, 0, 0x3B};
+  animated.insert(animated.end(), std::begin(huge_frame), std::end(huge_frame));
+  const PictureResult first = decode_gif(animated);
+  ASSERT_TRUE(first.problem.empty()) << first.problem;
+  EXPECT_EQ(first.picture.pixels, plain.picture.pixels);
 }
 
 // The issue's own pictures, as the build makes them, give the same screens
