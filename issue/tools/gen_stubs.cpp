@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "issue/lib/stub.h"
+#include "platform/programs/program.h"
 
 namespace lumo::issue {
 namespace {
@@ -76,10 +76,10 @@ int run(const std::filesystem::path& archive_dir, const std::filesystem::path& m
   std::filesystem::create_directories(archive_dir);
   std::filesystem::create_directories(magazine_dir);
   for (const StubFile& stub : kArchivePrograms) {
-    if (!write_file(archive_dir / stub.file, stub_file(stub.program))) return 1;
+    if (!write_file(archive_dir / stub.file, make_stub(stub.program))) return 1;
   }
   for (const StubFile& stub : kMagazinePrograms) {
-    if (!write_file(magazine_dir / stub.file, stub_file(stub.program))) return 1;
+    if (!write_file(magazine_dir / stub.file, make_stub(stub.program))) return 1;
   }
   for (const NoteFile& note : kNotes) {
     if (!write_file(archive_dir / note.file, note.text)) return 1;

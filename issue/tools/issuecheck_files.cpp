@@ -29,11 +29,10 @@ const std::vector<std::string> kFontCodes = {"ROM", "scr", "ant", "bro", "san", 
 
 constexpr std::size_t kFontBytes = 4096;
 
+// The program the machine's loader would run for this file, or "".
 std::string stub_program(const std::string& bytes) {
-  if (bytes.rfind(std::string(kStubMagic), 0) != 0) return "";
-  const std::size_t end = bytes.find("\r\n");
-  if (end == std::string::npos) return "";
-  return bytes.substr(kStubMagic.size(), end - kStubMagic.size());
+  const ProgramInfo* program = program_for_stub(bytes);
+  return program != nullptr ? std::string(program->name) : "";
 }
 
 void need(const IssueFolder& folder, const std::string& name, const std::string& why, Findings& findings) {

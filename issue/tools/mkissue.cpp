@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/lib/stub.h"
+#include "platform/programs/program.h"
 #include "issue/lib/zip_writer.h"
 
 namespace lumo::issue {
@@ -51,7 +51,7 @@ int run(const std::filesystem::path& output, const std::vector<std::filesystem::
     entries.push_back(ZipEntry{path.filename().string(), read_file(path)});
   }
   std::sort(entries.begin(), entries.end(), [](const ZipEntry& a, const ZipEntry& b) { return a.name < b.name; });
-  const std::string stub = stub_file("sfx");
+  const std::string stub = make_stub("sfx");
   const std::string archive = write_zip(entries, stub);
   std::filesystem::create_directories(output.parent_path());
   const auto temporary = output.string() + ".part";

@@ -58,10 +58,10 @@ constexpr struct {
 
 constexpr const char* kFontCodes[] = {"ROM", "scr", "ant", "bro", "san", "cou", "med", "ibm"};
 
+// The program the machine's loader runs for this file, or "".
 std::string stub_name(const std::string& bytes) {
-  if (bytes.rfind(std::string(kStubMagic), 0) != 0 || bytes.find('\x1a') == std::string::npos) return "";
-  const std::size_t end = bytes.find("\r\n");
-  return end == std::string::npos ? "" : bytes.substr(kStubMagic.size(), end - kStubMagic.size());
+  const ProgramInfo* program = program_for_stub(bytes);
+  return program != nullptr ? std::string(program->name) : "";
 }
 
 class ArchiveTest : public ::testing::Test {

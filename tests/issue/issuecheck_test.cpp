@@ -50,6 +50,8 @@ const BadCase kCases[] = {
      "pv.*:0: fault: the extraction screen's copy finds nothing"},
     {"stub of the wrong program", [](const fs::path& d) { write_bytes(d / "dk.exe", "LUMOSTUB ansi\r\nx\x1a"); },
      "dk.exe:1: fault: the stub names \"ansi\""},
+    {"stub without its end of text", [](const fs::path& d) { write_bytes(d / "dk.exe", "LUMOSTUB dk\r\nx"); },
+     "dk.exe:1: fault: not a stub file: it would not run"},
     {"list with fifteen items", [](const fs::path& d) { write_bytes(d / "mag2.dat", fifteen_items()); },
      "mag2.dat:15: fault: only 15 items"},
     {"description over 39", [](const fs::path& d) { write_bytes(d / "mag3.dat", list_with(std::string(40, 'd'))); },
