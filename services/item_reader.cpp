@@ -30,7 +30,7 @@ class Cursor {
   std::size_t next_ = 0;
 };
 
-std::string read_quoted(Cursor& in) {
+std::string read_quoted(Cursor& in, ItemShape& shape) {
   in.advance();  // the opening quote
   std::string field;
   while (!in.at_end() && in.peek() != '"') {
@@ -41,18 +41,22 @@ std::string read_quoted(Cursor& in) {
   in.skip_spaces();
   if (!in.at_end() && in.peek() == ',') {
     in.advance();
+    shape.ended_by_comma = true;
   } else if (!in.at_end() && in.peek() == kCr) {
     in.consume_line_end();
+  } else if (!in.at_end()) {
+    shape.text_after_quote = true;  // what follows starts the next field
   }
   return field;
 }
 
-std::string read_unquoted(Cursor& in) {
+std::string read_unquoted(Cursor& in, ItemShape& shape) {
   std::string field;
   while (!in.at_end()) {
     const char byte = in.peek();
     if (byte == ',') {
       in.advance();
+      shape.ended_by_comma = true;
       break;
     }
     if (byte == kCr) {
@@ -76,12 +80,16 @@ bool at_end_of_items(std::string_view bytes, std::size_t next) {
   return next >= bytes.size() || bytes[next] == kEndOfFileByte;
 }
 
-std::optional<std::string> read_next_item(std::string_view bytes, std::size_t& next) {
+std::optional<std::string> read_next_item(std::string_view bytes, std::size_t& next, ItemShape* shape) {
   Cursor in(bytes, next);
   in.skip_spaces();
   if (in.at_end()) return std::nullopt;
-  std::string field = in.peek() == '"' ? read_quoted(in) : read_unquoted(in);
+  ItemShape seen;
+  seen.start = in.next();
+  seen.quoted = in.peek() == '"';
+  std::string field = seen.quoted ? read_quoted(in, seen) : read_unquoted(in, seen);
   next = in.next();
+  if (shape != nullptr) *shape = seen;
   return field;
 }
 

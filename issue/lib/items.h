@@ -1,12 +1,13 @@
 #pragma once
-// The items of a list or article file, read the way the viewer reads them:
-// a field ends at a comma or CR (a CR's LF is taken with it), a field that
-// opens with a double quote runs to the next one, leading blanks go, and
-// a file ends at its last byte or at 1Ah.
+// The items of a list or article file, read by the programs' own reader
+// (services/item_reader.h), with what the checks need to know of each.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "services/item_reader.h"
 
 namespace lumo::issue {
 
@@ -23,78 +24,32 @@ struct ItemRead {
   bool read_past_end = false;     // a read found no item (only blanks were left)
 };
 
+// The programs' own reader, with the source line each item starts on.
 class ItemReader {
  public:
   explicit ItemReader(std::string_view bytes) : bytes_(bytes) {}
 
-  bool at_end() const { return pos_ >= bytes_.size() || bytes_[pos_] == '\x1a'; }
+  bool at_end() const { return at_end_of_items(bytes_, pos_); }
 
   // False when nothing but blanks is left: the viewer's "Eingabe nach Dateiende".
   bool read(Item& item) {
-    item = Item{};
-    while (!at_end() && bytes_[pos_] == ' ') ++pos_;
-    if (at_end()) return false;
-    item.line = line_;
-    if (bytes_[pos_] == '"') {
-      read_quoted(item);
-    } else {
-      read_plain(item);
-    }
+    ItemShape shape;
+    std::size_t next = pos_;
+    std::optional<std::string> text = read_next_item(bytes_, next, &shape);
+    if (!text) return false;
+    count_lines(pos_, shape.start);
+    item = Item{std::move(*text), line_, shape.quoted, shape.ended_by_comma, shape.text_after_quote};
+    count_lines(shape.start, next);
+    pos_ = next;
     return true;
   }
 
  private:
-  char peek() const { return at_end() ? '\0' : bytes_[pos_]; }
-
-  void take_line_end() {
-    ++pos_;  // the CR
-    ++line_;
-    if (peek() == '\n') ++pos_;
-  }
-
-  void read_quoted(Item& item) {
-    item.quoted = true;
-    ++pos_;
-    while (!at_end() && bytes_[pos_] != '"') {
-      const char c = bytes_[pos_++];
-      if (c == '\n') ++line_;
-      if (c != '\0') item.text.push_back(c);
+  // A CR (with the LF after it) or a LF on its own ends a line.
+  void count_lines(std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (bytes_[i] == '\r' || (bytes_[i] == '\n' && (i == 0 || bytes_[i - 1] != '\r'))) ++line_;
     }
-    if (!at_end()) ++pos_;  // the closing quote
-    while (peek() == ' ') ++pos_;
-    if (peek() == ',') {
-      ++pos_;
-      item.ended_by_comma = true;
-    } else if (peek() == '\r') {
-      take_line_end();
-    } else if (!at_end()) {
-      item.text_after_quote = true;  // what follows starts the next field
-    }
-  }
-
-  void read_plain(Item& item) {
-    while (!at_end()) {
-      const char c = bytes_[pos_];
-      if (c == ',') {
-        ++pos_;
-        item.ended_by_comma = true;
-        break;
-      }
-      if (c == '\r') {
-        take_line_end();
-        break;
-      }
-      ++pos_;
-      if (c == '\n') {
-        ++line_;
-        continue;  // a LF not after a CR ends nothing
-      }
-      if (c != '\0') item.text.push_back(c);
-    }
-    std::size_t first = 0;
-    while (first < item.text.size() && (item.text[first] == '\t' || item.text[first] == '\n')) ++first;
-    item.text.erase(0, first);
-    while (!item.text.empty() && item.text.back() == ' ') item.text.pop_back();
   }
 
   std::string_view bytes_;

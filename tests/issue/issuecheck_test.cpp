@@ -65,6 +65,8 @@ const BadCase kCases[] = {
      "arV.dat:2: fault: 81 characters"},
     {"blanks after the last item", [](const fs::path& d) { write_bytes(d / "I.dat", "one\r\ntwo\r\n   "); },
      "I.dat:2: fault: blanks after the last item"},
+    {"NUL bytes after the last item", [](const fs::path& d) { write_bytes(d / "I.dat", std::string("one\r\ntwo\r\n\0\0", 12)); },
+     "I.dat:2: fault: blanks after the last item"},
     {"empty article", [](const fs::path& d) { write_bytes(d / "arvI.dat", ""); }, "arvI.dat:1: fault: no item"},
     {"text after a closing quote", [](const fs::path& d) { write_bytes(d / "III.dat", "\"a, b\" c\r\nd\r\n\r\n"); },
      "III.dat:1: fault: text after the closing quote"},
