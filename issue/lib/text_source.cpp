@@ -1,5 +1,6 @@
 #include "issue/lib/text_source.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/cp437.h"
@@ -87,7 +88,8 @@ std::string item_line(std::string_view utf8_line, const std::string& where) {
     throw std::runtime_error(where + ": " + std::to_string(bytes.size()) + " cells, over " +
                              std::to_string(kMaxItemLength));
   }
-  if (bytes.find('?') != std::string::npos && utf8_line.find('?') == std::string_view::npos) {
+  // utf8_to_cp437 writes '?' for a character it cannot map.
+  if (std::count(bytes.begin(), bytes.end(), '?') != std::count(utf8_line.begin(), utf8_line.end(), '?')) {
     throw std::runtime_error(where + ": a character code page 437 lacks");
   }
   const bool needs_quotes = bytes.find(',') != std::string::npos || (!bytes.empty() && (bytes[0] == ' ' || bytes[0] == '"'));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "issue/lib/items.h"
+#include "issue/lib/text_source.h"
 #include "tests/issue/issue_files.h"
 
 namespace lumo::test {
@@ -26,6 +27,18 @@ class IssueTextTest : public ::testing::Test {
     if (!std::filesystem::exists(issue_stage() / "mag1.dat")) GTEST_SKIP() << "the issue files are not built";
   }
 };
+
+// A source line becomes an item as the generator writes it, or the build
+// stops with the place: commas quoted, characters code page 437 lacks
+// refused, also beside a real question mark.
+TEST(IssueItemLine, QuotesWhatNeedsItAndRefusesWhatCannotShow) {
+  EXPECT_EQ(issue::item_line("plain text", "x"), "plain text");
+  EXPECT_EQ(issue::item_line("one, two", "x"), "\"one, two\"");
+  EXPECT_EQ(issue::item_line("Grüße?", "x"), "Gr\x81\xE1" "e?");
+  for (const char* bad : {"a snowman \u2603", "why? \u2603", "\"quoted\", with a comma", "a\ttab"}) {
+    EXPECT_THROW(issue::item_line(bad, "x"), std::runtime_error) << bad;
+  }
+}
 
 TEST_F(IssueTextTest, ListFilesHoldSixteenItemsThatFitTheMenu) {
   for (const char* list : kLists) {
