@@ -139,8 +139,9 @@ void run_dk(ProgramCall& call) {
     return;
   }
   if (S_ISLNK(st.st_mode)) {
-    ::unlinkat(parent.get(), last.c_str(), 0);  // the link itself, never what it points to
-    say(call.out, "dk.exe: " + shown + " was a link; the link was removed");
+    // The link itself, never what it points to.
+    const bool removed = ::unlinkat(parent.get(), last.c_str(), 0) == 0;
+    say(call.out, "dk.exe: " + shown + (removed ? " was a link; the link was removed" : " is a link that could not be removed"));
     return;
   }
   if (!S_ISDIR(st.st_mode)) {
