@@ -4,6 +4,7 @@
 
 #include "platform/display.h"
 #include "platform/host.h"
+#include "platform/terminal/colours.h"
 
 namespace lumo {
 
@@ -18,10 +19,6 @@ constexpr std::uint8_t kEsc = 0x1B;
 bool is_control(std::uint8_t byte) {
   return byte == kBel || byte == kBs || byte == kLf || byte == kCr;
 }
-
-// The colour codes 30-37 and 40-47 count in ANSI order (red = 1, blue = 4);
-// the PC's attribute counts blue = 1, red = 4.
-constexpr std::array<std::uint8_t, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
@@ -267,9 +264,9 @@ void AnsiDriver::graphic_rendition(const AnsiParams& params) {
     } else if (code == 8) {
       attr_ &= 0x88;
     } else if (code >= 30 && code <= 37) {
-      attr_ = static_cast<std::uint8_t>((attr_ & 0xF8) | kAnsiToPc[code - 30]);
+      attr_ = static_cast<std::uint8_t>((attr_ & 0xF8) | vga_from_sgr_order(code - 30));
     } else if (code >= 40 && code <= 47) {
-      attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | (kAnsiToPc[code - 40] << 4));
+      attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | (vga_from_sgr_order(code - 40) << 4));
     }
   }
 }

@@ -9,15 +9,12 @@
 #include <system_error>
 
 #include "platform/rom_font.h"
+#include "platform/terminal/colours.h"
 
 namespace lumo {
 namespace {
 
 constexpr int kHeightPx = Display::kRows * Display::kGlyphBytes;
-
-constexpr std::array<std::uint32_t, 16> kVgaPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 const std::uint8_t* font_of(const Display& display) {
   const std::vector<std::uint8_t>& loaded = display.font_glyphs();
@@ -62,9 +59,8 @@ bool encode(const std::vector<std::uint8_t>& pixels, int width_px, const std::st
   // failure by jumping back to it.
   std::array<png_color, 16> palette{};
   for (std::size_t i = 0; i < palette.size(); ++i) {
-    palette[i].red = static_cast<png_byte>(kVgaPalette[i] >> 16);
-    palette[i].green = static_cast<png_byte>(kVgaPalette[i] >> 8);
-    palette[i].blue = static_cast<png_byte>(kVgaPalette[i]);
+    const Rgb colour = vga_rgb(static_cast<int>(i));
+    palette[i] = {colour.r, colour.g, colour.b};
   }
   // The font the screen showed, for a reader of the picture.
   std::string font_text = font_name.empty() ? std::string("ROM") : font_name;
@@ -95,7 +91,6 @@ bool encode(const std::vector<std::uint8_t>& pixels, int width_px, const std::st
 
 }  // namespace
 
-std::uint32_t vga_colour(int index) { return kVgaPalette[static_cast<std::size_t>(index & 0x0F)]; }
 
 std::vector<std::uint8_t> render_screen(const Display& display, int width_px) {
   if (width_px != 640 && width_px != 720) return {};

@@ -20,7 +20,4 @@ bool write_screen_png(const Display& display, const std::filesystem::path& file,
 // width_px. Empty when width_px is neither 640 nor 720.
 std::vector<std::uint8_t> render_screen(const Display& display, int width_px = 720);
 
-// The 16 VGA colours as 0xRRGGBB.
-std::uint32_t vga_colour(int index);
-
 }  // namespace lumo

@@ -1,4 +1,5 @@
 #include "issue/lib/ansi_typing.h"
+#include "platform/terminal/colours.h"
 
 #include <algorithm>
 
@@ -6,7 +7,6 @@ namespace lumo::issue {
 namespace {
 
 // ANSI colour number to the PC colour index.
-constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int param(const std::vector<int>& params, std::size_t i, int fallback) {
   return i < params.size() && params[i] > 0 ? params[i] : fallback;
@@ -49,9 +49,9 @@ void AnsiScreen::select_graphics(const std::vector<int>& params) {
     } else if (code == 5) {
       attr_ |= 0x80;
     } else if (code >= 30 && code <= 37) {
-      attr_ = static_cast<std::uint8_t>((attr_ & 0xF8) | kPcColour[code - 30]);
+      attr_ = static_cast<std::uint8_t>((attr_ & 0xF8) | vga_from_sgr_order(code - 30));
     } else if (code >= 40 && code <= 47) {
-      attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | (kPcColour[code - 40] << 4));
+      attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | (vga_from_sgr_order(code - 40) << 4));
     } else {
       note(unknown, "graphics code " + std::to_string(code));
     }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
+#include "platform/terminal/colours.h"
 
 namespace lumo::issue {
 namespace {
@@ -11,17 +12,14 @@ constexpr std::uint8_t kUpperHalf = 0xDF;
 constexpr std::uint8_t kLowerHalf = 0xDC;
 constexpr std::uint8_t kFullBlock = 0xDB;
 
-// PC colour index to the ANSI colour number (30 + n / 40 + n).
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 int index_of(int row, int col) { return (row - 1) * Canvas::kCols + (col - 1); }
 
 std::string sgr(const ArtCell& cell) {
   std::string out = "\x1b[0";
   if (cell.fg >= 8) out += ";1";
   if (cell.blink) out += ";5";
-  out += ";3" + std::to_string(kAnsiColour[cell.fg & 7]);
-  out += ";4" + std::to_string(kAnsiColour[cell.bg & 7]);
+  out += ";3" + std::to_string(vga_to_sgr_order(cell.fg & 7));
+  out += ";4" + std::to_string(vga_to_sgr_order(cell.bg & 7));
   out += "m";
   return out;
 }
