@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
+#include "platform/fd_io.h"
 
 namespace lumo {
 
@@ -23,19 +24,6 @@ bool is_file(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 bool pump(int from_fd, int to_fd) {
   std::array<char, 1 << 16> buffer{};
   for (;;) {
@@ -45,7 +33,7 @@ bool pump(int from_fd, int to_fd) {
       return false;
     }
     if (got == 0) return true;
-    if (!write_all(to_fd, buffer.data(), static_cast<std::size_t>(got))) return false;
+    if (!write_fully(to_fd, {buffer.data(), static_cast<std::size_t>(got)})) return false;
   }
 }
 

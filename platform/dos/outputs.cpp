@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/console.h"
+#include "platform/fd_io.h"
 
 namespace lumo {
 
@@ -21,14 +22,7 @@ FileOutput::~FileOutput() {
 }
 
 void FileOutput::write(std::string_view bytes) {
-  while (fd_ >= 0 && !bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // a full disk loses the rest, as DOS's redirection did
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (fd_ >= 0) write_fully(fd_, bytes);  // a full disk loses the rest, as DOS's redirection did
 }
 
 void say(Output& out, std::string_view line) {

@@ -19,6 +19,7 @@
 #include "platform/dos/outputs.h"
 #include "platform/machine.h"
 #include "platform/programs/program.h"
+#include "platform/fd_io.h"
 
 namespace lumo {
 
@@ -190,18 +191,10 @@ bool Unpacker::extract_file(archive* a, const fs::path& target) {
       ::close(fd);
       return fail("the archive unpacks to more than 256 MiB");
     }
-    const char* data = buffer.data();
-    std::size_t left = static_cast<std::size_t>(got);
-    while (ok && left > 0) {
-      const ssize_t written = ::write(fd, data, left);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) ok = false;
-      else {
-        data += written;
-        left -= static_cast<std::size_t>(written);
-      }
+    if (!write_fully(fd, {buffer.data(), static_cast<std::size_t>(got)})) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
   }
   if (::close(fd) != 0) ok = false;
   if (!ok) return fail("the archive is damaged or incomplete");

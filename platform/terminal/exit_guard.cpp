@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/fd_io.h"
+
 namespace lumo::exit_guard {
 namespace {
 
@@ -42,15 +44,7 @@ std::array<SavedAction, kInterruptSignals.size() + kFatalSignals.size() + kContr
 std::terminate_handler previous_terminate = nullptr;
 bool exit_hook_registered = false;
 
-void write_fixed(const char* text, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(guard.out_fd, text, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text += written;
-    length -= static_cast<std::size_t>(written);
-  }
-}
+void write_fixed(const char* text, std::size_t length) { write_fully(guard.out_fd, {text, length}); }
 
 template <std::size_t N>
 void write_fixed(const char (&text)[N]) {

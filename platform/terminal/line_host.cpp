@@ -13,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/system_clock.h"
+#include "platform/fd_io.h"
 
 namespace lumo {
 namespace {
@@ -172,14 +173,6 @@ std::int64_t LineHost::now_us() { return monotonic_now_us(); }
 
 double LineHost::clock_seconds() { return local_dos_clock_seconds(); }
 
-void LineHost::write_all(const std::string& bytes) const {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    done += static_cast<std::size_t>(written);
-  }
-}
+void LineHost::write_all(const std::string& bytes) const { write_fully(out_fd_, bytes); }
 
 }  // namespace lumo

@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/terminal/exit_guard.h"
 #include "platform/terminal/system_clock.h"
+#include "platform/fd_io.h"
 
 namespace lumo {
 namespace {
@@ -252,17 +253,7 @@ void RealHost::end_any_key_wait() {
 }
 
 void RealHost::write_all(std::string_view bytes) const {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(out_fd_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN) {
-      pollfd output{out_fd_, POLLOUT, 0};
-      ::poll(&output, 1, 100);
-      continue;
-    }
-    if (written <= 0) return;  // the terminal is gone; nothing more to show
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  write_fully(out_fd_, bytes);  // false: the terminal is gone, nothing more to show
 }
 
 }  // namespace lumo
