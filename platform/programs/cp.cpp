@@ -177,11 +177,7 @@ class PlayerLoop {
   std::vector<Key> held_keys_;
 };
 
-void complain(ProgramIo& io, const std::string& text) {
-  print_line(io, "cp.EXE: " + text + ".");
-  print_line(io, "Press any key.");
-  wait_and_take_key(io);
-}
+void complain(ProgramIo& io, const std::string& text) { complain_and_wait(io, "cp.EXE: " + text + "."); }
 
 }  // namespace
 

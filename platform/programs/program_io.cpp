@@ -1,8 +1,11 @@
 #include "platform/programs/program_io.h"
 
+#include "platform/dos/outputs.h"
+
 #include <fstream>
 #include <system_error>
 
+#include "platform/dos/outputs.h"
 #include "platform/machine.h"
 
 namespace lumo {
@@ -52,10 +55,7 @@ std::string file_problem_text(FileProblem problem, std::string_view dos_name) {
   return name;
 }
 
-void print_line(ProgramIo& io, std::string_view text) {
-  io.out.write(text);
-  io.out.write("\r\n");
-}
+void print_line(ProgramIo& io, std::string_view text) { say(io.out, text); }
 
 void wait_and_take_key(ProgramIo& io) {
   const std::uint64_t before = io.keyboard.presses();
@@ -63,6 +63,12 @@ void wait_and_take_key(ProgramIo& io) {
     io.host.wait(Host::kForever, WaitReason::key);
   }
   io.keyboard.take();
+}
+
+void complain_and_wait(ProgramIo& io, std::string_view line) {
+  print_line(io, line);
+  print_line(io, "Press any key.");
+  wait_and_take_key(io);
 }
 
 BottomRowKeeper::BottomRowKeeper(Display& display)

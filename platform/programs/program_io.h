@@ -45,6 +45,10 @@ void print_line(ProgramIo& io, std::string_view text);
 // Waits until a key goes down and takes it from the queue, if it queued one.
 void wait_and_take_key(ProgramIo& io);
 
+// A complaint the reader must see before the screen goes on: the line,
+// "Press any key.", and the wait for it.
+void complain_and_wait(ProgramIo& io, std::string_view line);
+
 // The cells of row 25, to put back what the program drew there: the menus
 // redraw rows 1 to 24 after an outside program, never row 25.
 class BottomRowKeeper {

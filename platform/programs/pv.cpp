@@ -152,9 +152,7 @@ void view_gif(ProgramIo& io, const std::vector<std::string>& args) {
     if (!decoded.problem.empty()) problem = "cannot show " + args[0] + ": " + decoded.problem;
   }
   if (!problem.empty()) {
-    print_line(io, "Pictureview: " + problem + ".");
-    print_line(io, "Press any key.");
-    wait_and_take_key(io);
+    complain_and_wait(io, "Pictureview: " + problem + ".");
     return;
   }
   const BottomRowKeeper bottom_row(io.display);
