@@ -1,6 +1,5 @@
 #include "platform/programs/program_io.h"
 
-#include "platform/dos/outputs.h"
 
 #include <fstream>
 #include <system_error>
