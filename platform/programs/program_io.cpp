@@ -1,6 +1,5 @@
 #include "platform/programs/program_io.h"
 
-
 #include <fstream>
 #include <system_error>
 
