@@ -13,6 +13,9 @@ class Keyboard;
 // Ctrl-C, SIGINT, SIGTERM, SIGHUP or SIGQUIT. main() cleans up and leaves.
 struct Interrupted {
   int signal = 0;  // 0 for Ctrl-C typed as a key
+
+  // As a shell reports it: 130 for Ctrl-C, 128 + the signal otherwise.
+  int exit_code() const { return signal == 0 ? 130 : 128 + signal; }
 };
 
 enum class WaitReason {

@@ -35,7 +35,7 @@ int main() {
     exit_code = end.exit_code;
   } catch (const lumo::Interrupted& interrupt) {
     lumo::remove_own_data_directory(start);
-    exit_code = interrupt.signal == 0 ? 130 : 128 + interrupt.signal;
+    exit_code = interrupt.exit_code();
   } catch (const std::exception& error) {
     lumo::remove_own_data_directory(start);
     std::cerr << "textedition: internal error: " << error.what() << '\n';

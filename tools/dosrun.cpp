@@ -69,7 +69,7 @@ int play(const Options& options) {
     for (const std::string& command : options.commands) machine.dos.run(command);
   } catch (const lumo::Interrupted& interrupt) {
     host.leave(nullptr);
-    return interrupt.signal == 0 ? 130 : 128 + interrupt.signal;
+    return interrupt.exit_code();
   }
   host.leave(&machine.display);
   return 0;

@@ -10,14 +10,6 @@
 #include "viewer/data_directory.h"
 #include "viewer/flow.h"
 
-namespace {
-
-int interrupted_exit_code(const lumo::Interrupted& interrupt) {
-  return interrupt.signal == 0 ? 130 : 128 + interrupt.signal;
-}
-
-}  // namespace
-
 int main() {
   if (const auto reason = lumo::RealHost::unusable_reason()) {
     std::cerr << "magview: " << *reason << '\n';
@@ -50,7 +42,7 @@ int main() {
   } catch (const lumo::Interrupted& interrupt) {
     host.leave(nullptr);
     lumo::remove_own_data_directory(start);
-    return interrupted_exit_code(interrupt);
+    return interrupt.exit_code();
   } catch (const std::exception& error) {
     host.leave(nullptr);
     lumo::remove_own_data_directory(start);
