@@ -32,15 +32,7 @@ class SleepingHost : public lumo::Host {
     bench::sleep_until_us(deadline_us);
   }
   std::int64_t now_us() override { return monotonic_us(); }
-  double clock_seconds() override {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    const double seconds =
-        local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
-    return lumo::dos_clock_from_seconds(seconds);
-  }
+  double clock_seconds() override { return lumo::local_dos_clock_seconds(); }
   void beep() override {}
 };
 

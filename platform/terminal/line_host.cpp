@@ -110,12 +110,7 @@ void LineHost::wait(std::int64_t deadline_us, WaitReason reason) {
       return;
     }
   }
-  const std::int64_t now = now_us();
-  if (deadline_us != kForever && deadline_us > now) {
-    const timespec pause{static_cast<time_t>((deadline_us - now) / 1'000'000),
-                         static_cast<long>((deadline_us - now) % 1'000'000) * 1000};
-    ::nanosleep(&pause, nullptr);
-  }
+  if (deadline_us != kForever) sleep_until_us(deadline_us);
 }
 
 // True when a key arrived, or the deadline passed; false when there is no

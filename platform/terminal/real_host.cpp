@@ -184,11 +184,7 @@ std::int64_t RealHost::next_wake_us(std::int64_t deadline_us, std::int64_t now) 
 
 void RealHost::wait(std::int64_t deadline_us, WaitReason reason) {
   if (keyboard_ == nullptr) {  // nothing to take keys: just the time
-    const std::int64_t now = now_us();
-    if (deadline_us != kForever && deadline_us > now) {
-      const timespec timeout = timespec_from_us(deadline_us - now);
-      ::ppoll(nullptr, 0, &timeout, nullptr);
-    }
+    if (deadline_us != kForever) sleep_until_us(deadline_us);
     return;
   }
   const std::uint64_t presses_before = keyboard_->presses();

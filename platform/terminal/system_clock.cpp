@@ -12,6 +12,13 @@ std::int64_t monotonic_now_us() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
 }
 
+void sleep_until_us(std::int64_t deadline_us) {
+  const std::int64_t delta_us = deadline_us - monotonic_now_us();
+  if (delta_us <= 0) return;
+  const timespec pause{static_cast<time_t>(delta_us / 1'000'000), static_cast<long>(delta_us % 1'000'000) * 1000};
+  nanosleep(&pause, nullptr);
+}
+
 double local_dos_clock_seconds() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
