@@ -103,11 +103,8 @@ void Renderer::move_to(std::string& out, int row, int col) {
 
 std::string Renderer::small_terminal_frame() {
   if (message_shown_) return {};
+  invalidate();  // the whole screen is drawn again once the terminal is large enough
   message_shown_ = true;
-  front_valid_ = false;
-  cursor_row_ = cursor_col_ = -1;
-  pen_fg_ = pen_bg_ = -1;
-  cursor_state_known_ = false;
   return "\x1b[?2026h\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + too_small_message(cols_, rows_) + "\x1b[?2026l";
 }
 
