@@ -16,7 +16,7 @@ struct OutputRedirection {
 struct Line {
   std::string text;  // the line without its redirections
   std::optional<OutputRedirection> output;
-  bool input_redirected = false;
+  bool input_redirected = false;  // '<' is parsed and taken off; no program reads standard input
   bool empty_redirection = false;  // a '>' or '<' with no name after it
 };
 
