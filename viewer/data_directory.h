@@ -40,7 +40,9 @@ bool remove_own_data_directory(const std::filesystem::path& start);
 void unpack_issue(Runtime& rt);
 
 // The programs' own check: on a refusal the message is printed on the
-// screen and the program ends with exit code 1.
+// screen and the program ends with exit code 1. main() has made the same
+// check before taking the terminal; this one holds for every other way a
+// run starts (tests, tools), so it stays.
 void refuse_foreign_data_directory(Runtime& rt, std::string_view program);
 
 }  // namespace lumo
