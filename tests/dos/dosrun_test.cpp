@@ -2,24 +2,14 @@
 // dump format, the same as the lines give on a machine in this process.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "dos_fixture.h"
 #include "tests/harness/paths.h"
+#include "tests/harness/shell.h"
 
 namespace lumo {
 namespace {
 
-std::string run_tool(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  ::pclose(pipe);
-  return out;
-}
+std::string run_tool(const std::string& command) { return test::run_shell(command).output; }
 
 using DosrunTest = test::DosFixture;
 

@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "tests/harness/paths.h"
 #include "tests/harness/tmux.h"
+#include "tests/harness/shell.h"
 
 namespace lumo {
 namespace {
@@ -35,16 +36,7 @@ std::string read_file(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string run_output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[1024];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    ::pclose(pipe);
-  }
-  return out;
-}
+std::string run_output(const std::string& command) { return test::run_shell(command).output; }
 
 char process_state(int pid) {
   const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");

@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/terminal/colours.h"
 #include "tests/harness/paths.h"
+#include "tests/harness/shell.h"
 
 namespace lumo::test {
 namespace {
@@ -26,22 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 4096> buffer{};
-  std::size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  ::pclose(pipe);
-  return out;
-}
+std::string output_of(const std::string& command) { return run_shell(command).output; }
 
 // One cell read back from the terminal: its glyph and its PC colours.
 struct ShownCell {
@@ -158,10 +143,10 @@ class Tmux {
   // shell reaps its child at once; tmux's own record of it can lag).
   bool start(const fs::path& dir, const fs::path& program, const fs::path& status_file) {
     status_file_ = status_file;
-    const std::string line = "cd " + quoted(dir.string()) + " && env TERM=tmux-256color " +
-                             quoted(program.string()) + "; echo $? > " +
-                             quoted(status_file.string());
-    return run("new-session -d -x 80 -y 25 -s e2e " + quoted(line) +
+    const std::string line = "cd " + shell_quote(dir.string()) + " && env TERM=tmux-256color " +
+                             shell_quote(program.string()) + "; echo $? > " +
+                             shell_quote(status_file.string());
+    return run("new-session -d -x 80 -y 25 -s e2e " + shell_quote(line) +
                " \\; set-option -g remain-on-exit on") == 0;
   }
   void keys(const std::string& names) { run("send-keys -t e2e " + names); }

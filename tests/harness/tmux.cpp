@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/terminal/colours.h"
+#include "tests/harness/shell.h"
 
 namespace lumo::test {
 namespace {
@@ -106,12 +107,6 @@ void apply_sgr(std::string_view params, Pen& pen) {
   }
 }
 
-std::string shell_quoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 std::string unique_socket_name() {
   static std::atomic<int> counter{0};
   return "lumo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
@@ -188,8 +183,8 @@ TmuxSession::TmuxSession(const Options& options) : socket_(unique_socket_name())
   // tmux sets TERM in the pane itself, so the variables are set by env(1)
   // in front of the command.
   std::string command = "exec env";
-  for (const std::string& variable : options.environment) command += " " + shell_quoted(variable);
-  command += " sh -c " + shell_quoted(options.command);
+  for (const std::string& variable : options.environment) command += " " + shell_quote(variable);
+  command += " sh -c " + shell_quote(options.command);
   args.push_back(command);
   int code = -1;
   tmux(args, &code);

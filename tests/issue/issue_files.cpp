@@ -2,10 +2,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <sys/wait.h>
 
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -66,22 +64,6 @@ const std::string* find_dos_name(const std::map<std::string, std::string>& entri
   return nullptr;
 }
 
-std::string shell_quote(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-ToolRun run_tool(const std::string& command_line) {
-  ToolRun run;
-  FILE* pipe = ::popen((command_line + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+ToolRun run_tool(const std::string& command_line) { return run_shell(command_line + " 2>&1"); }
 
 }  // namespace lumo::test

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "tests/harness/shell.h"
+
 namespace lumo::test {
 
 std::filesystem::path issue_stage();    // build/issue/files: what the generators wrote
@@ -18,11 +20,8 @@ std::map<std::string, std::string> unpack_archive(const std::filesystem::path& a
 // A DOS lookup: the entry whose name matches without regard to case.
 const std::string* find_dos_name(const std::map<std::string, std::string>& entries, const std::string& name);
 
-struct ToolRun {
-  int exit_code = -1;
-  std::string output;  // stdout and stderr together
-};
+// stdout and stderr together.
+using ToolRun = ShellRun;
 ToolRun run_tool(const std::string& command_line);
-std::string shell_quote(const std::string& text);
 
 }  // namespace lumo::test

@@ -1,34 +1,18 @@
 // The built programs run outside a terminal: textedition writes plain lines
 // into a pipe; magview refuses at once, touching nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-
+#include "tests/harness/shell.h"
 #include "tests/viewer/viewer_run.h"
 
 namespace lumo::test {
 namespace {
 
-struct Ran {
-  int exit_code = -1;
-  std::string output;
-};
+using Ran = ShellRun;
 
 // Runs a shell command line in `dir`, stdin from /dev/null.
 Ran run_in(const fs::path& dir, const std::string& command) {
-  Ran ran;
-  const std::string line = "cd '" + dir.string() + "' && " + command + " </dev/null";
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return ran;
-  std::array<char, 4096> buffer{};
-  std::size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    ran.output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  ran.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return ran;
+  return run_shell("cd '" + dir.string() + "' && " + command + " </dev/null");
 }
 
 TEST(Programs, TexteditionWritesItsFourLinesAsPlainTextIntoAPipe) {
