@@ -3,7 +3,7 @@
 # viewer in it (the README's run command).
 set -e
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" = 0 ]; then sh scripts/install-deps.sh; fi
+sh scripts/install-deps.sh run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel >/dev/null
 dir=$(mktemp -d "${TMPDIR:-/tmp}/lumo-magazine.XXXXXX")

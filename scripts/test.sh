@@ -2,7 +2,7 @@
 # Builds everything and runs every test (the README's test command).
 set -e
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" = 0 ]; then sh scripts/install-deps.sh; fi
+sh scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
