@@ -3,6 +3,7 @@
 // service, and the hand-over to a hot key's handler. Plus the program's end.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace lumo {
 

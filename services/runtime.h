@@ -5,7 +5,6 @@
 // step boundary (see step()).
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>

@@ -2,6 +2,7 @@
 // going to the running command, and the cursor taken over afterwards.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
