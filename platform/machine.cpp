@@ -4,7 +4,7 @@ namespace lumo {
 
 Machine::Machine(Host& host_in, std::filesystem::path start_directory)
     : host(host_in), console(display, host_in), dos(*this) {
-  dos.set_current_directory(std::move(start_directory));
+  dos.set_root(std::move(start_directory));
   host.attach(display, keyboard);
 }
 

@@ -15,7 +15,7 @@ namespace lumo {
 
 class Machine {
  public:
-  // The current directory starts as start_directory.
+  // Drive C: is start_directory, which is also the current directory.
   Machine(Host& host, std::filesystem::path start_directory);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;

@@ -52,8 +52,9 @@ void run_md(BuiltinCall& call) {
     say(call.out, complaint::kDirectoryExists);
     return;
   }
+  const auto target = dos.for_creation(args[0]);
   std::error_code ec;
-  if (!fs::create_directory(dos.for_creation(args[0]), ec) || ec) {
+  if (!target || !fs::create_directory(*target, ec) || ec) {
     say(call.out, complaint::kUnableToCreateDirectory);
   }
 }
@@ -62,16 +63,14 @@ void run_cd(BuiltinCall& call) {
   const auto args = command_line::plain_arguments(call.tail);
   Dos& dos = call.machine.dos;
   if (args.empty()) {
-    say(call.out, dos_names::to_dos_display(dos.current_directory()));
+    say(call.out, dos.dos_display(dos.current_directory()));
     return;
   }
   const auto dir = dos.existing(args[0]);
   std::error_code ec;
-  if (!dir || !fs::is_directory(*dir, ec)) {
+  if (!dir || !fs::is_directory(*dir, ec) || !dos.set_current_directory(*dir)) {
     say(call.out, complaint::kInvalidDirectory);
-    return;
   }
-  dos.set_current_directory(*dir);
 }
 
 void run_mode(BuiltinCall& call) {

@@ -74,7 +74,12 @@ void run_copy(BuiltinCall& call) {
   const std::string source_dir = dos_names::upper(dos_names::split_last(source).dir);
   int copied = 0;
   for (const fs::path& file : set.files) {
-    const fs::path target = into_directory ? target_in(dir, file) : dos.for_creation(destination);
+    const auto named = into_directory ? std::optional(target_in(dir, file)) : dos.for_creation(destination);
+    if (!named) {
+      say(call.out, complaint::kFileCreation);
+      continue;
+    }
+    const fs::path& target = *named;
     if (same_file(file, target)) {
       say(call.out, complaint::kOntoItself);
       continue;

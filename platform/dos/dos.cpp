@@ -36,8 +36,6 @@ fs::path normalized(const fs::path& dir) {
   return path;
 }
 
-fs::path parent_of(const fs::path& dir) { return dir == dir.root_path() ? dir : dir.parent_path(); }
-
 // DOS ignores trailing dots of a name: "DATA." is "DATA".
 std::string without_trailing_dots(const std::string& part) {
   if (part.find_first_not_of('.') == std::string::npos) return part;
@@ -50,7 +48,44 @@ bool is_drive_change(std::string_view word) { return word.size() == 2 && word[1]
 
 Dos::Dos(Machine& machine) : machine_(machine) {}
 
-void Dos::set_current_directory(fs::path dir) { cwd_ = normalized(dir); }
+void Dos::set_root(fs::path dir) {
+  root_ = normalized(dir);
+  std::error_code ec;
+  real_root_ = fs::weakly_canonical(root_, ec);
+  if (ec) real_root_ = root_;
+  cwd_ = root_;
+}
+
+bool Dos::set_current_directory(fs::path dir) {
+  fs::path path = normalized(dir);
+  const fs::path below = path.lexically_relative(root_);
+  if (below.empty() || *below.begin() == "..") return false;
+  cwd_ = std::move(path);
+  return true;
+}
+
+std::string Dos::dos_display(const fs::path& path) const {
+  std::string out = "C:";
+  const fs::path below = path.lexically_relative(root_);
+  for (const auto& part : below) {
+    if (part == ".") continue;
+    out += '\\';
+    out += dos_names::upper(part.string());
+  }
+  if (out == "C:") out += '\\';
+  return out;
+}
+
+// A symbolic link met on the way is followed only when what it leads to
+// exists and lies below the real root.
+bool Dos::inside_root(const fs::path& path) const {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(path, ec))) return true;
+  const fs::path target = fs::canonical(path, ec);
+  if (ec) return false;
+  const fs::path below = target.lexically_relative(real_root_);
+  return !below.empty() && *below.begin() != "..";
+}
 
 bool Dos::interpreter_startable() const {
   const auto found = environment_.find("COMSPEC");
@@ -63,15 +98,18 @@ std::optional<fs::path> Dos::resolve(std::string_view dos_name, bool for_creatio
   const dos_names::DosPath path = dos_names::split_path(dos_name);
   // A bare drive is its current directory, as "C:" names it in DOS.
   if (!path.absolute && path.parts.empty()) return path.drive ? std::optional(cwd_) : std::nullopt;
-  fs::path at = path.absolute ? cwd_.root_path() : cwd_;
+  fs::path at = path.absolute ? root_ : cwd_;
   for (const std::string& raw : path.parts) {
     const std::string part = without_trailing_dots(raw);
     if (part == ".") continue;
     if (part == "..") {
-      at = parent_of(at);
+      // The root has no parent: "cd .." there fails as it does in DOS.
+      if (at == root_) return std::nullopt;
+      at = at.parent_path();
       continue;
     }
     if (auto next = dos_names::find_entry(at, part)) {
+      if (!inside_root(*next)) return std::nullopt;
       at = std::move(*next);
     } else if (for_creation) {
       at /= part;
@@ -86,8 +124,8 @@ std::optional<fs::path> Dos::existing(std::string_view dos_name) const {
   return resolve(dos_name, false);
 }
 
-fs::path Dos::for_creation(std::string_view dos_name) const {
-  return resolve(dos_name, true).value_or(cwd_);
+std::optional<fs::path> Dos::for_creation(std::string_view dos_name) const {
+  return resolve(dos_name, true);
 }
 
 void Dos::run(std::string_view line) {
@@ -107,7 +145,12 @@ void Dos::run(std::string_view line) {
     execute(parsed.text, nul);
     return;
   }
-  FileOutput file(for_creation(parsed.output->name), parsed.output->append);
+  const auto target = for_creation(parsed.output->name);
+  if (!target) {
+    say(console, complaint::kFileCreation);
+    return;
+  }
+  FileOutput file(*target, parsed.output->append);
   if (!file.is_open()) {
     say(console, complaint::kFileCreation);
     return;

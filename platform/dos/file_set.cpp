@@ -51,7 +51,9 @@ FileSet find_files(const Dos& dos, std::string_view dos_name) {
                                     : dos.existing(dir_name);
   if (!dir) return set;
   for (const auto& entry : dos_names::matching_entries(*dir, name)) {
-    if (is_file(entry)) set.files.push_back(entry);
+    // Looked up again by name, so a link that leads outside drive C: is left out.
+    const auto checked = dos.existing(dir_name + entry.filename().string());
+    if (checked && is_file(*checked)) set.files.push_back(*checked);
   }
   return set;
 }

@@ -126,14 +126,4 @@ std::vector<fs::path> matching_entries(const fs::path& dir, std::string_view pat
   return found;
 }
 
-std::string to_dos_display(const fs::path& path) {
-  std::string out = "C:";
-  for (const auto& part : path.relative_path()) {
-    out += '\\';
-    out += upper(part.string());
-  }
-  if (out == "C:") out += '\\';
-  return out;
-}
-
 }  // namespace lumo::dos_names

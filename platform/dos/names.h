@@ -52,7 +52,4 @@ std::optional<std::filesystem::path> find_entry(const std::filesystem::path& dir
 std::vector<std::filesystem::path> matching_entries(const std::filesystem::path& dir,
                                                     std::string_view pattern);
 
-// A host path as DOS shows it: "C:\DIR\SUB".
-std::string to_dos_display(const std::filesystem::path& path);
-
 }  // namespace lumo::dos_names

@@ -36,7 +36,7 @@ void run_fon(ProgramCall& call) {
     return;
   }
   const std::string& code = call.args[0];
-  const auto file = dos_names::find_entry(call.machine.dos.current_directory(), code + ".fnt");
+  const auto file = call.machine.dos.existing(code + ".fnt");
   std::error_code ec;
   if (!file || !std::filesystem::is_regular_file(*file, ec) ||
       std::filesystem::file_size(*file, ec) != kFontBytes) {

@@ -27,6 +27,21 @@ TEST_F(DosrunTest, PrintsTheScreenOfItsCommandLines) {
   EXPECT_NE(output.find("cursor 7 1\n"), std::string::npos);  // after the complaint and its CR LF
 }
 
+TEST_F(DosrunTest, DriveCIsTheDirectoryGiven) {
+  const auto tool = test::build_dir() / "dosrun";
+  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "build/dosrun is not built";
+  write_file("secret.txt", "secret");
+  write_file("mag/.keep", "");
+  const std::string output = run_tool(tool.string() + " --dir '" + (root() / "mag").string() +
+                                      "' 'type \\etc\\passwd' 'type ..\\secret.txt' 'cd ..' 'cd'");
+  EXPECT_NE(output.find("File not found - \\ETC\\PASSWD"), std::string::npos) << output;
+  EXPECT_NE(output.find("File not found - ..\\SECRET.TXT"), std::string::npos);
+  EXPECT_NE(output.find("Invalid directory"), std::string::npos);
+  EXPECT_NE(output.find("C:\\ "), std::string::npos);
+  EXPECT_EQ(output.find("root:"), std::string::npos);
+  EXPECT_EQ(output.find("secret"), std::string::npos);
+}
+
 TEST_F(DosrunTest, WritesAPicture) {
   const auto tool = test::build_dir() / "dosrun";
   if (!std::filesystem::exists(tool)) GTEST_SKIP() << "build/dosrun is not built";

@@ -106,7 +106,7 @@ TEST_F(InterpreterTest, CdMovesTheProgramToo) {
   run("cd .\\sub\\");
   EXPECT_EQ(machine().dos.current_directory(), root() / "Sub");
   run("cd \\");
-  EXPECT_EQ(machine().dos.current_directory(), root().root_path());
+  EXPECT_EQ(machine().dos.current_directory(), root()) << "the root of drive C:";
 }
 
 TEST_F(InterpreterTest, TypeStopsAtCtrlZ) {

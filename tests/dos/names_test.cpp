@@ -109,7 +109,8 @@ TEST_F(NameLookupTest, FindsNamesWithoutRegardToCase) {
   EXPECT_EQ(dos.existing("C:sub\\file.txt"), root() / "Sub" / "File.TXT");
   EXPECT_EQ(dos.existing("C:"), root()) << "a bare drive is the current directory";
   EXPECT_EQ(dos.existing("."), root());
-  EXPECT_EQ(dos.existing(".."), root().parent_path());
+  EXPECT_FALSE(dos.existing("..")) << "the root of drive C: has no parent";
+  EXPECT_EQ(dos.existing("\\"), root());
   EXPECT_FALSE(dos.existing("missing.txt"));
   EXPECT_FALSE(dos.existing("vII.DAT\\x"));
   EXPECT_FALSE(dos.existing(""));
