@@ -3,139 +3,61 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "tests/harness/model_terminal.h"
 
 namespace lumo {
 namespace {
 
-// A minimal terminal for what the renderer sends: CUP, CUF, ED 2, SGR with
-// 256-colour indices, private modes (ignored) and UTF-8 glyphs; no autowrap.
-class MiniTerminal {
- public:
-  MiniTerminal(int cols, int rows) : cols_(cols), rows_(rows), cells_(cols * rows) {}
+using test::ModelTerminal;
 
-  struct Cell {
-    char32_t glyph = U' ';
-    int fg = -1;
-    int bg = -1;
-  };
+constexpr ColourMode kModes[] = {ColourMode::plain16, ColourMode::indexed256, ColourMode::truecolor};
 
-  void apply(const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-      const auto byte = static_cast<unsigned char>(bytes[i]);
-      if (byte == 0x1B) {
-        ASSERT_LT(i + 1, bytes.size());
-        ASSERT_EQ(bytes[i + 1], '[');
-        std::size_t end = i + 2;
-        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
-        ASSERT_LT(end, bytes.size());
-        control(bytes.substr(i + 2, end - i - 2), bytes[end]);
-        i = end + 1;
-        continue;
-      }
-      ASSERT_GE(byte, 0x20) << "control byte sent";
-      ASSERT_NE(byte, 0x7F) << "DEL sent";
-      std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-      char32_t cp = length == 1 ? byte : byte & (0x7F >> length);
-      for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (bytes[i + k] & 0x3F);
-      i += length;
-      ASSERT_FALSE(cp >= 0x80 && cp < 0xA0) << "C1 control sent";
-      Cell& cell = cells_[row_ * cols_ + col_];
-      cell = Cell{cp, fg_, bg_};
-      if (col_ + 1 < cols_) ++col_;
-    }
+const char* mode_name(ColourMode mode) {
+  switch (mode) {
+    case ColourMode::plain16: return "plain16";
+    case ColourMode::indexed256: return "indexed256";
+    case ColourMode::truecolor: return "truecolor";
   }
-
-  const Cell& at(int row, int col) const { return cells_[row * cols_ + col]; }
-  int row() const { return row_; }
-  int col() const { return col_; }
-  bool cursor_visible() const { return cursor_visible_; }
-
- private:
-  std::vector<int> numbers(const std::string& params) const {
-    std::vector<int> out{0};
-    for (char c : params) {
-      if (c == ';') out.push_back(0);
-      else if (c >= '0' && c <= '9') out.back() = out.back() * 10 + (c - '0');
-    }
-    return out;
-  }
-
-  void control(const std::string& params, char final_byte) {
-    if (!params.empty() && params[0] == '?') {
-      if (params == "?25") cursor_visible_ = final_byte == 'h';
-      return;
-    }
-    const std::vector<int> n = numbers(params);
-    switch (final_byte) {
-      case 'H':
-        row_ = std::max(1, n[0]) - 1;
-        col_ = n.size() > 1 ? std::max(1, n[1]) - 1 : 0;
-        break;
-      case 'C': col_ = std::min(cols_ - 1, col_ + std::max(1, n[0])); break;
-      case 'J': for (Cell& cell : cells_) cell = Cell{U' ', fg_, bg_}; break;
-      case 'm':
-        for (std::size_t k = 0; k < n.size(); ++k) {
-          if (n[k] == 0) fg_ = bg_ = -1;
-          else if (n[k] == 38 && k + 2 < n.size()) { fg_ = n[k + 2]; k += 2; }
-          else if (n[k] == 48 && k + 2 < n.size()) { bg_ = n[k + 2]; k += 2; }
-          else ADD_FAILURE() << "unexpected SGR " << n[k];
-        }
-        break;
-      default: ADD_FAILURE() << "unexpected final " << final_byte;
-    }
-  }
-
-  int cols_;
-  int rows_;
-  std::vector<Cell> cells_;
-  int row_ = 0;
-  int col_ = 0;
-  int fg_ = -1;
-  int bg_ = -1;
-  bool cursor_visible_ = true;
-};
-
-void expect_terminal_shows(const MiniTerminal& term, const Display& display, int off_row, int off_col) {
-  for (int row = 1; row <= Display::kRows; ++row) {
-    for (int col = 1; col <= Display::kCols; ++col) {
-      const Cell& cell = display.at(row, col);
-      const auto& shown = term.at(row - 1 + off_row, col - 1 + off_col);
-      const char32_t want = cell.ch == 0 || cell.ch == 0xFF ? U' ' : cp437_to_unicode(cell.ch);
-      ASSERT_EQ(shown.glyph, want) << row << "," << col;
-      ASSERT_EQ(shown.fg, vga_to_xterm256(cell.attr & 15)) << row << "," << col;
-      ASSERT_EQ(shown.bg, vga_to_xterm256((cell.attr >> 4) & 7)) << row << "," << col;
-    }
-  }
-  EXPECT_EQ(term.row(), display.cursor_row() - 1 + off_row);
-  EXPECT_EQ(term.col(), display.cursor_col() - 1 + off_col);
-  EXPECT_TRUE(term.cursor_visible());
+  return "?";
 }
 
+// Random screens and random small changes (every attribute, blinking on and
+// off, both phases, the window resized now and then, too small at times),
+// each frame fed to libvterm: what it shows must always equal the display.
 TEST(Renderer, FramesKeepTheTerminalEqualToTheDisplay) {
-  // Random screens and random small changes, each frame applied to a model
-  // terminal: what it shows must always equal the display.
-  std::mt19937 random(437);
-  Display display;
-  display.set_blink_enabled(false);  // attribute bit 7 is ignored below
-  Renderer renderer;
-  MiniTerminal term(80, 25);
-  for (int round = 0; round < 60; ++round) {
-    const int changes = round == 0 ? 2000 : static_cast<int>(random() % 40);
-    for (int k = 0; k < changes; ++k) {
-      const int row = 1 + static_cast<int>(random() % 25);
-      const int col = 1 + static_cast<int>(random() % 80);
-      display.put(row, col, static_cast<std::uint8_t>(random() % 256),
-                  static_cast<std::uint8_t>(random() % 128));
+  for (ColourMode mode : kModes) {
+    SCOPED_TRACE(mode_name(mode));
+    std::mt19937 random(437);
+    Display display;
+    Renderer renderer(mode);
+    ModelTerminal term(80, 25);
+    for (int round = 0; round < 120; ++round) {
+      const int changes = round == 0 ? 2000 : static_cast<int>(random() % 40);
+      for (int k = 0; k < changes; ++k) {
+        const int row = 1 + static_cast<int>(random() % 25);
+        const int col = 1 + static_cast<int>(random() % 80);
+        display.put(row, col, static_cast<std::uint8_t>(random() % 256), static_cast<std::uint8_t>(random() % 256));
+      }
+      if (random() % 10 == 0) display.set_blink_enabled(!display.blink_enabled());
+      if (random() % 15 == 0) {
+        const int sizes[][2] = {{80, 25}, {81, 25}, {100, 30}, {80, 24}, {132, 43}};
+        const auto& size = sizes[random() % 5];
+        term.resize(size[0], size[1]);
+        renderer.set_terminal_size(size[0], size[1]);
+      }
+      display.set_hardware_cursor(1 + static_cast<int>(random() % 25), 1 + static_cast<int>(random() % 80));
+      const bool lit = random() % 2 == 0;
+      term.feed(renderer.frame(display, lit));
+      if (!renderer.fits()) continue;
+      ASSERT_EQ(term.difference(display, mode, lit, renderer.offset_row(), renderer.offset_col()), "")
+          << "round " << round << ", " << term.cols() << "x" << term.rows();
     }
-    display.set_hardware_cursor(1 + static_cast<int>(random() % 25), 1 + static_cast<int>(random() % 80));
-    term.apply(renderer.frame(display, true));
-    expect_terminal_shows(term, display, 0, 0);
-    if (HasFatalFailure()) return;
   }
 }
 
@@ -197,16 +119,16 @@ TEST(Renderer, BlinkingCellsShowTheirBackgroundInTheOffPhase) {
   Display display;
   display.put(5, 5, 'B', 0x8C);  // blinking light red on black
   Renderer renderer;
-  MiniTerminal term(80, 25);
-  term.apply(renderer.frame(display, true));
-  EXPECT_EQ(term.at(4, 4).fg, vga_to_xterm256(12));
+  ModelTerminal term(80, 25);
+  term.feed(renderer.frame(display, true));
+  EXPECT_EQ(term.difference(display, ColourMode::indexed256, true), "");
   const std::string off = renderer.frame(display, false);
-  term.apply(off);
-  EXPECT_EQ(term.at(4, 4).fg, vga_to_xterm256(0));
-  EXPECT_EQ(term.at(4, 4).glyph, U'B');
+  term.feed(off);
+  EXPECT_EQ(term.difference(display, ColourMode::indexed256, false), "");
+  EXPECT_NE(term.difference(display, ColourMode::indexed256, true), "") << "the phases look alike";
   EXPECT_LT(off.size(), 60u) << "only the blinking cell changes";
-  term.apply(renderer.frame(display, true));
-  EXPECT_EQ(term.at(4, 4).fg, vga_to_xterm256(12));
+  term.feed(renderer.frame(display, true));
+  EXPECT_EQ(term.difference(display, ColourMode::indexed256, true), "");
   EXPECT_TRUE(Renderer::has_blinking_cells(display));
 
   // Without blinking, bit 7 selects a bright background and nothing blinks.
@@ -231,31 +153,59 @@ TEST(Renderer, CentredInALargerTerminal) {
   renderer.set_terminal_size(100, 30);
   EXPECT_EQ(renderer.offset_row(), 2);
   EXPECT_EQ(renderer.offset_col(), 10);
-  MiniTerminal term(100, 30);
-  term.apply(renderer.frame(display, true));
-  expect_terminal_shows(term, display, 2, 10);
+  ModelTerminal term(100, 30);
+  term.feed(renderer.frame(display, true));
+  EXPECT_EQ(term.difference(display, ColourMode::indexed256, true, 2, 10), "");
   display.put(1, 2, '!', 0x07);
   const std::string change = renderer.frame(display, true);
   EXPECT_NE(change.find("\x1b[3;12H"), std::string::npos) << testing::PrintToString(change);
 }
 
+// The terminal's rows as one line of words.
+std::string shown_words(const ModelTerminal& term) {
+  std::string words;
+  for (int row = 0; row < term.rows(); ++row) {
+    std::istringstream line(term.row_text(row));
+    for (std::string word; line >> word;) words += (words.empty() ? "" : " ") + word;
+  }
+  return words;
+}
+
 TEST(Renderer, TooSmallTerminalSaysSoThenRedrawsFully) {
+  struct Case {
+    int cols;
+    int rows;
+    bool whole;  // the whole message fits, in lines of whole words
+  };
+  const Case kCases[] = {{70, 20, true}, {79, 40, true}, {80, 24, true}};
   Display display;
   display.put(2, 2, 'Q', 0x1F);
   Renderer renderer;
-  renderer.frame(display, true);
-  renderer.set_terminal_size(70, 20);
-  const std::string message = renderer.frame(display, true);
-  EXPECT_NE(message.find("the magazine needs an 80x25 terminal, this one is 70x20"), std::string::npos);
-  EXPECT_EQ(renderer.frame(display, true), "") << "said once";
-  renderer.set_terminal_size(79, 40);
-  EXPECT_NE(renderer.frame(display, true).find("this one is 79x40"), std::string::npos);
+  ModelTerminal term(80, 25);
+  term.feed(renderer.frame(display, true));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    renderer.set_terminal_size(c.cols, c.rows);
+    term.resize(c.cols, c.rows);
+    term.feed(renderer.frame(display, true));
+    const std::string message = Renderer::too_small_message(c.cols, c.rows);
+    EXPECT_NE(message.find("the magazine needs an 80x25 terminal, this one is " + std::to_string(c.cols) + "x" +
+                           std::to_string(c.rows)),
+              std::string::npos);
+    const std::string shown = shown_words(term);
+    if (c.whole) {
+      EXPECT_EQ(shown, message) << "nothing else is left on the screen";
+    } else {
+      EXPECT_FALSE(shown.empty());
+      EXPECT_EQ(message.rfind(shown, 0), 0u) << shown;
+    }
+    EXPECT_FALSE(term.cursor_visible());
+    EXPECT_EQ(renderer.frame(display, true), "") << "said once";
+  }
   renderer.set_terminal_size(80, 25);
-  MiniTerminal term(80, 25);
-  const std::string redraw = renderer.frame(display, true);
-  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
-  term.apply(redraw);
-  expect_terminal_shows(term, display, 0, 0);
+  term.resize(80, 25);
+  term.feed(renderer.frame(display, true));
+  EXPECT_EQ(term.difference(display, ColourMode::indexed256, true), "");
 }
 
 TEST(Renderer, GlyphsAreNeverControlBytes) {
@@ -277,9 +227,9 @@ TEST(Renderer, GlyphsAreNeverControlBytes) {
   Display display;
   for (int i = 0; i < 2000; ++i) display.put(1 + i / 80, 1 + i % 80, static_cast<std::uint8_t>(i % 256), 0x07);
   Renderer renderer;
-  MiniTerminal term(80, 25);
-  term.apply(renderer.frame(display, true));
-  expect_terminal_shows(term, display, 0, 0);
+  ModelTerminal term(80, 25);
+  term.feed(renderer.frame(display, true));
+  EXPECT_EQ(term.difference(display, ColourMode::indexed256, true), "");
 }
 
 TEST(Renderer, FinalPictureIsTwentyFiveColouredLines) {

@@ -1,0 +1,56 @@
+#pragma once
+// A terminal the renderer's bytes are fed to, written by others: libvterm's
+// screen. It starts as the real host leaves a terminal (the enter sequence:
+// alternate screen, no autowrap), so what it shows is what a reader would
+// see, without the renderer's own ideas of what a terminal does.
+#include <string>
+#include <string_view>
+
+#include "platform/display.h"
+#include "platform/terminal/colours.h"
+
+struct VTerm;
+struct VTermScreen;
+
+namespace lumo::test {
+
+class ModelTerminal {
+ public:
+  ModelTerminal(int cols, int rows);
+  ~ModelTerminal();
+  ModelTerminal(const ModelTerminal&) = delete;
+  ModelTerminal& operator=(const ModelTerminal&) = delete;
+
+  void feed(std::string_view bytes);
+  // The reader changes the window's size (the terminal keeps what fits).
+  void resize(int cols, int rows);
+
+  int cols() const { return cols_; }
+  int rows() const { return rows_; }
+  // One row as UTF-8, trailing blanks removed; row 0-based.
+  std::string row_text(int row) const;
+  // The cursor, 0-based.
+  int cursor_row() const;
+  int cursor_col() const;
+  bool cursor_visible() const { return cursor_visible_; }
+
+  // Where the terminal differs from the display as a renderer speaking
+  // `mode` would show it, the display's top left at (off_row, off_col)
+  // 0-based: glyphs, colours (read back through what `mode` can say),
+  // no other attribute, nothing drawn outside, the cursor shown in its
+  // place. Empty when they agree; otherwise the first differences.
+  std::string difference(const Display& display, ColourMode mode, bool blink_lit, int off_row = 0,
+                         int off_col = 0) const;
+
+
+ private:
+  friend struct ModelTerminalCallbacks;
+
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int cols_;
+  int rows_;
+  bool cursor_visible_ = true;
+};
+
+}  // namespace lumo::test
