@@ -1,5 +1,7 @@
 #include "platform/terminal/renderer.h"
 
+#include <algorithm>
+#include <sstream>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -11,6 +13,31 @@ std::string cursor_position(int row, int col) {  // 0-based in, 1-based CUP out
   std::string out = "\x1b[" + std::to_string(row + 1);
   if (col > 0) out += ';' + std::to_string(col + 1);
   return out + 'H';
+}
+
+// Text laid out in lines of whole words (a word too long for a line cut),
+// each placed by CUP: the terminal does not wrap, and the text is only
+// readable if no line runs past the right edge.
+std::string lines_within(const std::string& text, int cols, int rows) {
+  const auto width = static_cast<std::size_t>(std::max(cols, 0));
+  std::vector<std::string> lines(1);
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    word.resize(std::min(word.size(), width));
+    std::string& line = lines.back();
+    if (line.empty()) {
+      line = word;
+    } else if (line.size() + 1 + word.size() <= width) {
+      line += ' ' + word;
+    } else {
+      lines.push_back(word);
+    }
+  }
+  std::string out;
+  for (int row = 0; row < rows && row < static_cast<int>(lines.size()); ++row) {
+    out += cursor_position(row, 0) + lines[row];
+  }
+  return out;
 }
 
 }  // namespace
@@ -105,7 +132,8 @@ std::string Renderer::small_terminal_frame() {
   if (message_shown_) return {};
   invalidate();  // the whole screen is drawn again once the terminal is large enough
   message_shown_ = true;
-  return "\x1b[?2026h\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + too_small_message(cols_, rows_) + "\x1b[?2026l";
+  return "\x1b[?2026h\x1b[0m\x1b[?25l\x1b[2J" + lines_within(too_small_message(cols_, rows_), cols_, rows_) +
+         "\x1b[?2026l";
 }
 
 std::string Renderer::frame(const Display& display, bool blink_lit) {

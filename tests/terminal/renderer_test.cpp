@@ -177,7 +177,8 @@ TEST(Renderer, TooSmallTerminalSaysSoThenRedrawsFully) {
     int rows;
     bool whole;  // the whole message fits, in lines of whole words
   };
-  const Case kCases[] = {{70, 20, true}, {79, 40, true}, {80, 24, true}};
+  const Case kCases[] = {{70, 20, true}, {79, 40, true}, {40, 12, true}, {20, 6, true}, {12, 8, true},
+                         {80, 24, true}, {10, 3, false}, {1, 1, false}};
   Display display;
   display.put(2, 2, 'Q', 0x1F);
   Renderer renderer;
