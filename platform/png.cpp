@@ -8,33 +8,12 @@
 #include <string>
 #include <system_error>
 
-#include "platform/rom_font.h"
 #include "platform/terminal/colours.h"
 
 namespace lumo {
 namespace {
 
-constexpr int kHeightPx = Display::kRows * Display::kGlyphBytes;
-
-const std::uint8_t* font_of(const Display& display) {
-  const std::vector<std::uint8_t>& loaded = display.font_glyphs();
-  if (loaded.size() == 256 * Display::kGlyphBytes) return loaded.data();
-  return rom_font().data();
-}
-
-void draw_cell(const Cell& cell, const std::uint8_t* font, bool blink_enabled, int cell_width_px,
-               std::uint8_t* top_left, int stride_px) {
-  const std::uint8_t fg = cell.attr & 0x0F;
-  const std::uint8_t bg = blink_enabled ? (cell.attr >> 4) & 0x07 : cell.attr >> 4;
-  const bool line_drawing = cell.ch >= 0xC0 && cell.ch <= 0xDF;
-  const std::uint8_t* glyph = font + cell.ch * Display::kGlyphBytes;
-  for (int row = 0; row < Display::kGlyphBytes; ++row) {
-    std::uint8_t* out = top_left + row * stride_px;
-    const std::uint8_t bits = glyph[row];
-    for (int col = 0; col < 8; ++col) out[col] = (bits & (0x80 >> col)) ? fg : bg;
-    if (cell_width_px == 9) out[8] = (line_drawing && (bits & 0x01)) ? fg : bg;
-  }
-}
+constexpr int kHeightPx = VgaPicture::kHeight;
 
 struct PngWriter {
   std::FILE* file = nullptr;
@@ -92,24 +71,16 @@ bool encode(const std::vector<std::uint8_t>& pixels, int width_px, const std::st
 }  // namespace
 
 
-std::vector<std::uint8_t> render_screen(const Display& display, int width_px) {
+std::vector<std::uint8_t> render_screen(const Display& display, int width_px, VgaPhase phase) {
   if (width_px != 640 && width_px != 720) return {};
-  const int cell_width_px = width_px / Display::kCols;
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_px) * kHeightPx);
-  const std::uint8_t* font = font_of(display);
-  for (int row = 1; row <= Display::kRows; ++row) {
-    for (int col = 1; col <= Display::kCols; ++col) {
-      std::uint8_t* top_left = pixels.data() +
-                               static_cast<std::size_t>((row - 1) * Display::kGlyphBytes) * width_px +
-                               static_cast<std::size_t>((col - 1) * cell_width_px);
-      draw_cell(display.at(row, col), font, display.blink_enabled(), cell_width_px, top_left, width_px);
-    }
-  }
-  return pixels;
+  VgaPicture picture(width_px / Display::kCols);
+  picture.update(display, phase);
+  return picture.pixels();
 }
 
-bool write_screen_png(const Display& display, const std::filesystem::path& file, int width_px) {
-  const std::vector<std::uint8_t> pixels = render_screen(display, width_px);
+bool write_screen_png(const Display& display, const std::filesystem::path& file, int width_px,
+                      VgaPhase phase) {
+  const std::vector<std::uint8_t> pixels = render_screen(display, width_px, phase);
   if (pixels.empty()) return false;
   std::filesystem::path partial = file;
   partial += ".part";

@@ -114,7 +114,7 @@ TEST_F(ScreenPng, WhiteOnBlueCellAndBlinking) {
   Picture picture = write_and_read();
   EXPECT_EQ(picture.at(3, row), kWhite);
   EXPECT_EQ(picture.at(0, 0), kBlue);
-  EXPECT_EQ(picture.at(9 + 3, row), kWhite) << "a blinking cell is shown lit";
+  EXPECT_EQ(picture.at(9 + 3, row), kWhite) << "a blinking cell is shown lit by default";
   EXPECT_EQ(picture.at(9, 0), kBlue);
 
   display_.set_blink_enabled(false);  // bit 7 now selects bright backgrounds
@@ -147,6 +147,7 @@ TEST_F(ScreenPng, NinthColumnRepeatsTheEighthOnlyForLineDrawing) {
 
 TEST_F(ScreenPng, LoadedFontChangesTheLetters) {
   display_.put(1, 1, 'A', 0x1F);
+  display_.set_hardware_cursor(25, 80);  // its underline would hide two rows of the A
   const std::vector<std::uint8_t> rom_pixels = render_screen(display_, 640);
   std::vector<std::uint8_t> glyphs(rom_font().begin(), rom_font().end());
   for (int row = 0; row < 16; ++row) glyphs['A' * 16 + row] = static_cast<std::uint8_t>(~glyphs['A' * 16 + row]);

@@ -1,0 +1,102 @@
+#pragma once
+// The text screen as a VGA card drew it in 80x25 colour text mode: 720x400
+// pixels (9x16 a cell, the ninth dot column repeating the eighth for the
+// line-drawing bytes 0xC0-0xDF, else background), the glyphs of the font
+// loaded on the display (the ROM font when none is), blinking cells and the
+// hardware cursor in their phase. Pixels are palette indices 0-15
+// (vga_rgb() gives the colour). The PNG writer, the window and the browser
+// page all draw with this; it knows nothing of where the pixels go.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace lumo {
+
+// Where the VGA's blink counters stand.
+struct VgaPhase {
+  bool blink_lit = true;   // cells with attribute bit 7, while the display blinks
+  bool cursor_lit = true;  // the hardware cursor's underline
+  bool operator==(const VgaPhase&) const = default;
+};
+
+// The card refreshes 70 times a second and counts frames: the cursor changes
+// phase every 8 frames, blinking cells every 16 (about 4.4 and 2.2 Hz).
+inline constexpr int kVgaFramesPerSecond = 70;
+inline constexpr int kVgaCursorFrames = 8;
+inline constexpr int kVgaBlinkFrames = 16;
+
+// The phase at a monotonic time; both lit at 0.
+VgaPhase vga_phase_at(std::int64_t now_us);
+// The first time after now_us at which the cursor's phase changes (every
+// change of the blinking cells' phase is one of these too).
+std::int64_t next_vga_phase_change_us(std::int64_t now_us);
+
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+  bool operator==(const PixelRect&) const = default;
+};
+
+class VgaPicture {
+ public:
+  static constexpr int kCellHeight = Display::kGlyphBytes;
+  static constexpr int kHeight = Display::kRows * kCellHeight;  // 400
+  // VGA rows of the cursor's underline in mode 3 (CRTC cursor start and end).
+  static constexpr int kCursorTop = 13;
+  static constexpr int kCursorBottom = 14;
+
+  // cell_width 9 (720 pixels, as VGA showed text mode) or 8 (640).
+  explicit VgaPicture(int cell_width = 9);
+
+  int cell_width() const { return cell_width_; }
+  int width() const { return cell_width_ * Display::kCols; }
+  int height() const { return kHeight; }
+
+  // Redraws the cells that look different from what the picture holds and
+  // returns the rectangle that holds every changed pixel (empty when
+  // nothing changed). The first update draws everything.
+  PixelRect update(const Display& display, VgaPhase phase);
+  // The next update redraws every cell.
+  void invalidate() { drawn_valid_ = false; }
+
+  // Row by row, width() pixels a row.
+  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  std::uint8_t at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width() + x]; }
+
+  // True when some cell blinks (bit 7 while the display blinks): only then
+  // do the blinking cells' phase edges change the picture.
+  static bool has_blinking_cells(const Display& display);
+
+ private:
+  // A cell as it was drawn: its glyph and the two colours it was drawn in
+  // (a dark blinking cell has fg == bg), and whether the cursor was on it.
+  struct Drawn {
+    std::uint8_t ch = 0;
+    std::uint8_t fg = 0;
+    std::uint8_t bg = 0;
+    bool cursor = false;
+    bool operator==(const Drawn&) const = default;
+  };
+  void draw_cell(int row, int col, const Drawn& cell, const std::uint8_t* font);
+
+  int cell_width_ = 9;
+  std::vector<std::uint8_t> pixels_;
+  std::array<Drawn, Display::kRows * Display::kCols> drawn_{};
+  std::array<std::uint8_t, 256 * Display::kGlyphBytes> drawn_font_{};
+  bool drawn_valid_ = false;
+};
+
+// The glyphs the card shows for a display: the loaded font, or the ROM font
+// when none (or no whole font) is loaded.
+const std::uint8_t* vga_font_of(const Display& display);
+
+// The pixels of rect as RGBA bytes (R, G, B, 255), rect.w pixels a row: what
+// an SDL texture of SDL_PIXELFORMAT_RGBA32 or a canvas's ImageData take.
+void copy_rgba(const VgaPicture& picture, PixelRect rect, std::uint8_t* out);
+
+}  // namespace lumo

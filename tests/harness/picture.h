@@ -1,0 +1,46 @@
+#pragma once
+// Pictures of the screen for tests: PNGs read back as RGB, and golden
+// pictures.
+//
+// expect_picture(display, "name", phase) draws the VGA picture of the
+// display and compares it pixel by pixel with tests/golden/pictures/name.png,
+// reporting the cells that differ. With LUMO_UPDATE_GOLDEN=1 it writes the
+// file instead; on a difference the actual picture goes to
+// build/tests/pictures/name.png for people to look at.
+#include <cstdint>
+#include <filesystem>
+#include <source_location>
+#include <string_view>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/terminal/colours.h"
+#include "platform/vga_picture.h"
+
+namespace lumo::test {
+
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // 3 bytes a pixel, row by row
+
+  bool empty() const { return width == 0 || height == 0; }
+  Rgb at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+// Any PNG, expanded to 8-bit RGB; empty when it cannot be read.
+RgbImage read_png_rgb(const std::filesystem::path& file);
+// Palette indices (as VgaPicture holds them) in the VGA colours.
+RgbImage rgb_of(const std::vector<std::uint8_t>& indices, int width);
+
+// "cell (row, col)" of each 9x16 cell in which two 720x400 pictures
+// differ, at most a few; empty when they are the same.
+std::string differing_cells(const RgbImage& expected, const RgbImage& actual);
+
+bool expect_picture(const Display& display, std::string_view name, VgaPhase phase = {},
+                    std::source_location where = std::source_location::current());
+
+}  // namespace lumo::test
