@@ -61,13 +61,13 @@ class ProbeTest : public testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // The probe runs under a shell that then reports its status and the
-  // terminal settings it finds.
+  // The probe runs under a shell that then notes the terminal settings it
+  // finds and ends with the probe's status.
   void start(std::vector<std::string> environment, const std::string& args = "", int cols = 80,
              int rows = 25) {
     TmuxSession::Options options;
     options.command = probe_.string() + " " + args +
-                      "; echo \"status $?\"; stty -a > stty.out; exec sleep 60";
+                      "; status=$?; stty -a > stty.out; echo 'shell after the probe'; exit $status";
     options.working_dir = dir_;
     options.environment = std::move(environment);
     options.cols = cols;
@@ -93,11 +93,10 @@ class ProbeTest : public testing::Test {
   std::set<std::string> tty_modes() { return words_of(run_output("stty -a -F " + session_->pane_tty())); }
 
   // The shell after the probe: normal screen, cursor shown, cooked mode.
-  void expect_restored(const std::string& status_line) {
-    ASSERT_TRUE(session_->wait_for_text(status_line)) << session_->capture_text();
+  void expect_restored(int status) {
+    ASSERT_EQ(session_->wait_for_exit(), status) << session_->capture_text();
     EXPECT_EQ(session_->pane_format("#{alternate_on}"), "0");
     EXPECT_EQ(session_->pane_format("#{cursor_flag}"), "1");
-    ASSERT_TRUE(session_->wait_until([&] { return read_file(dir_ / "stty.out").find("icanon") != std::string::npos; }));
     const std::set<std::string> modes = words_of(read_file(dir_ / "stty.out"));
     for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost", "iexten"}) {
       EXPECT_TRUE(modes.count(mode)) << mode << " not restored";
@@ -141,13 +140,13 @@ TEST_F(ProbeTest, ScreenShowsGlyphsAndColoursInEachMode) {
     }
     // the emulated hardware cursor, shown where it stands
     EXPECT_EQ(session_->pane_format("#{cursor_flag} #{cursor_x} #{cursor_y}"), "1 4 19");
-    // both blink phases show within a second or two
+    // both blink phases show
     auto blink_fg = [&] { return session_->screen().at(10, 1).fg; };
-    EXPECT_TRUE(session_->wait_until([&] { return blink_fg() == 14; }, 2s));
-    EXPECT_TRUE(session_->wait_until([&] { return blink_fg() == 0; }, 2s));
+    EXPECT_TRUE(session_->wait_until([&] { return blink_fg() == 14; }));
+    EXPECT_TRUE(session_->wait_until([&] { return blink_fg() == 0; }));
     EXPECT_EQ(session_->screen().at(10, 1).glyph, "B");
     session_->send_keys({"q"});
-    expect_restored("status 0");
+    expect_restored(0);
   }
 }
 
@@ -166,7 +165,7 @@ TEST_F(ProbeTest, KeysArriveWhateverTermSays) {
     session_->send_keys({"Escape"});  // alone: taken after the Escape timeout
     EXPECT_TRUE(session_->wait_for_text("00:86 1B:01")) << session_->capture_text();
     session_->send_keys({"q"});
-    expect_restored("status 0");
+    expect_restored(0);
   }
 }
 
@@ -175,19 +174,19 @@ TEST_F(ProbeTest, EveryWayOutRestoresTheTerminal) {
     const char* name;
     int signal;          // sent with kill(2); 0: a key is typed instead
     const char* key;
-    const char* status;  // what the shell reports afterwards
-    const char* said;    // what the probe printed on its way out
+    int status;          // the probe's exit status
+    const char* said;    // what the probe printed on its way out, if anything
   };
   const Case kCases[] = {
-      {"normal end", 0, "q", "status 0", "probe done"},
-      {"Ctrl-C typed", 0, "C-c", "status 130", "probe interrupted 0"},
-      {"SIGINT", SIGINT, nullptr, "status 130", "probe interrupted 2"},
-      {"SIGTERM", SIGTERM, nullptr, "status 143", "probe interrupted 15"},
-      {"SIGHUP", SIGHUP, nullptr, "status 129", "probe interrupted 1"},
-      {"SIGQUIT", SIGQUIT, nullptr, "status 131", "probe interrupted 3"},
-      {"uncaught exception", 0, "t", "status 134", "status 134"},
-      {"exit() without leave", 0, "x", "status 3", "status 3"},
-      {"SIGSEGV", 0, "z", "status 139", "status 139"},
+      {"normal end", 0, "q", 0, "probe done"},
+      {"Ctrl-C typed", 0, "C-c", 130, "probe interrupted 0"},
+      {"SIGINT", SIGINT, nullptr, 130, "probe interrupted 2"},
+      {"SIGTERM", SIGTERM, nullptr, 143, "probe interrupted 15"},
+      {"SIGHUP", SIGHUP, nullptr, 129, "probe interrupted 1"},
+      {"SIGQUIT", SIGQUIT, nullptr, 131, "probe interrupted 3"},
+      {"uncaught exception", 0, "t", 134, nullptr},
+      {"exit() without leave", 0, "x", 3, nullptr},
+      {"SIGSEGV", 0, "z", 139, nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -200,7 +199,9 @@ TEST_F(ProbeTest, EveryWayOutRestoresTheTerminal) {
       session_->send_keys({c.key});
     }
     expect_restored(c.status);
-    EXPECT_NE(session_->capture_text().find(c.said), std::string::npos) << session_->capture_text();
+    if (c.said != nullptr) {
+      EXPECT_NE(session_->capture_text().find(c.said), std::string::npos) << session_->capture_text();
+    }
   }
 }
 
@@ -219,7 +220,7 @@ TEST_F(ProbeTest, SignalsRestoreEvenWhenTheProgramIsBusy) {
     ASSERT_TRUE(session_->wait_for_text("busy"));
     const auto sent = std::chrono::steady_clock::now();
     for (int k = 0; k < c.signals; ++k) ::kill(pid, SIGTERM);
-    expect_restored("status 143");
+    expect_restored(143);
     const auto took = std::chrono::steady_clock::now() - sent;
     EXPECT_LT(took, 4s) << "the busy probe sleeps 10 s";
     EXPECT_EQ(session_->capture_text().find("probe interrupted"), std::string::npos)
@@ -273,17 +274,17 @@ TEST_F(ProbeTest, StopThatCannotHappenKeepsTheProgramOnScreen) {
   EXPECT_TRUE(tty_modes().count("-icanon"));
   ASSERT_TRUE(session_->wait_for_text("PROBE READY"));
   session_->send_keys({"Up", "q"});
-  expect_restored("status 0");
+  expect_restored(0);
 }
 
 TEST_F(ProbeTest, FinalScreenStaysAboveThePrompt) {
   start_ready({"TERM=xterm-256color", "COLORTERM="}, "--final");
   session_->send_keys({"Up", "q"});
-  expect_restored("status 0");
+  expect_restored(0);
   const std::string text = session_->capture_history();
   const auto ready = text.find("PROBE READY");
   const auto keys = text.find("keys: 00:48 71:10");
-  const auto status = text.find("status 0");
+  const auto status = text.find("shell after the probe");
   ASSERT_NE(ready, std::string::npos) << text;
   ASSERT_NE(keys, std::string::npos) << text;
   EXPECT_LT(keys, status);
@@ -318,7 +319,7 @@ TEST_F(ProbeTest, SmallTerminalSaysSoUntilLargeEnough) {
   EXPECT_EQ(ready_row, 2);
   EXPECT_EQ(ready_col, 5u);
   session_->send_keys({"q"});
-  expect_restored("status 0");
+  expect_restored(0);
 }
 
 TEST(ProbeWithoutTerminal, SaysSoAndEndsWithOne) {

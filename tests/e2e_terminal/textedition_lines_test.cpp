@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "tests/harness/paths.h"
+#include "tests/harness/shell.h"
 
 namespace lumo {
 namespace {
@@ -37,8 +37,7 @@ class TexteditionLines : public testing::Test {
   int run(const std::string& environment) {
     const std::string command = "cd '" + dir_.string() + "' && " + environment + " timeout 20 '" +
                                 program_.string() + "' </dev/null >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::run_shell(command).exit_code;
   }
 
   std::string output() const {

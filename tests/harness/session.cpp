@@ -1,22 +1,10 @@
 #include "tests/harness/session.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <stdexcept>
 
 namespace lumo::test {
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lumo-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temp dir");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 std::ostream& operator<<(std::ostream& out, const RunResult& result) {
   switch (result.ending) {

@@ -30,22 +30,9 @@
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "services/runtime.h"
+#include "tests/harness/temp_dir.h"
 
 namespace lumo::test {
-
-// A fresh directory below the system's temporary directory, removed with
-// everything in it when this goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 enum class Ending {
   program_end,       // ProgramEnd: end_program or the failure report

@@ -3,8 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -107,6 +111,69 @@ void apply_sgr(std::string_view params, Pen& pen) {
   }
 }
 
+// A process as /proc shows it: its parent, its state letter and when it
+// started (which tells it from a later process given the same number).
+struct ProcessStat {
+  int parent = 0;
+  char state = 0;
+  unsigned long long start_time = 0;
+};
+
+std::optional<ProcessStat> read_stat(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat(std::istreambuf_iterator<char>(in), {});
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(stat.substr(close + 1));
+  ProcessStat out;
+  rest >> out.state >> out.parent;
+  std::string skipped;
+  for (int field = 5; field < 22; ++field) rest >> skipped;  // to field 22, starttime
+  if (!(rest >> out.start_time)) return std::nullopt;
+  return out;
+}
+
+std::vector<int> child_pids(int pid) {
+  std::vector<int> children;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto stat = read_stat(std::stoi(name));
+    if (stat && stat->parent == pid) children.push_back(std::stoi(name));
+  }
+  std::sort(children.begin(), children.end());
+  return children;
+}
+
+bool is_shell(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name == "sh" || name == "dash" || name == "bash";
+}
+
+struct Process {
+  int pid = 0;
+  unsigned long long start_time = 0;
+  // Gone, or a zombie: it does nothing any more.
+  bool ended() const {
+    const auto stat = read_stat(pid);
+    return !stat || stat->start_time != start_time || stat->state == 'Z' || stat->state == 'X';
+  }
+};
+
+// `pid` and every process below it.
+std::vector<Process> process_tree(int pid) {
+  std::vector<Process> all;
+  std::vector<int> pids = {pid};
+  for (std::size_t k = 0; k < pids.size(); ++k) {
+    if (const auto stat = read_stat(pids[k])) all.push_back(Process{pids[k], stat->start_time});
+    for (const int child : child_pids(pids[k])) pids.push_back(child);
+  }
+  return all;
+}
+
 std::string unique_socket_name() {
   static std::atomic<int> counter{0};
   return "lumo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
@@ -176,15 +243,19 @@ std::optional<std::string> TmuxSession::unavailable_reason() {
 }
 
 TmuxSession::TmuxSession(const Options& options) : socket_(unique_socket_name()) {
-  std::vector<std::string> args = {"set-option", "-g", "remain-on-exit", "on", ";",
+  std::vector<std::string> args = {"set-option", "-g", "default-shell", "/bin/sh", ";",
                                    "new-session", "-d", "-x", std::to_string(options.cols),
                                    "-y", std::to_string(options.rows), "-c",
                                    options.working_dir.string()};
   // tmux sets TERM in the pane itself, so the variables are set by env(1)
-  // in front of the command.
-  std::string command = "exec env";
+  // in front of the command. The status file appears whole (renamed into
+  // place). The pane then stays open, its terminal as the command left it,
+  // until kill().
+  const std::string status = (files_.path() / "status").string();
+  std::string command = "env";
   for (const std::string& variable : options.environment) command += " " + shell_quote(variable);
-  command += " sh -c " + shell_quote(options.command);
+  command += " sh -c " + shell_quote(options.command) + "; echo $? > " + shell_quote(status + ".part") +
+             " && mv " + shell_quote(status + ".part") + " " + shell_quote(status) + "; exec sleep 86400";
   args.push_back(command);
   int code = -1;
   tmux(args, &code);
@@ -212,9 +283,9 @@ void TmuxSession::send_bytes(std::string_view bytes) {
   tmux(args);
 }
 
-std::string TmuxSession::capture_raw() { return tmux({"capture-pane", "-p", "-e", "-t", "0"}); }
+std::string TmuxSession::capture_raw() { return tmux({"capture-pane", "-p", "-e", "-N", "-t", "0"}); }
 std::string TmuxSession::capture_raw_history() {
-  return tmux({"capture-pane", "-p", "-e", "-S", "-", "-t", "0"});
+  return tmux({"capture-pane", "-p", "-e", "-N", "-S", "-", "-t", "0"});
 }
 std::string TmuxSession::capture_text() { return tmux({"capture-pane", "-p", "-t", "0"}); }
 std::string TmuxSession::capture_history() { return tmux({"capture-pane", "-p", "-S", "-", "-t", "0"}); }
@@ -233,31 +304,39 @@ bool TmuxSession::wait_for_text(std::string_view text, std::chrono::milliseconds
   return wait_until([&] { return capture_text().find(text) != std::string::npos; }, timeout);
 }
 
+bool TmuxSession::wait_for_screen(const std::function<bool(const TermScreen&)>& check,
+                                  std::chrono::milliseconds timeout) {
+  return wait_until([&] { return check(screen()); }, timeout);
+}
+
 std::string TmuxSession::pane_format(std::string_view format) {
   std::string out = tmux({"display-message", "-p", "-t", "0", std::string(format)});
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
 
-bool TmuxSession::running() { return pane_format("#{pane_dead}") == "0"; }
-
-std::optional<int> TmuxSession::exit_status() {
-  if (running()) return std::nullopt;
-  const std::string status = pane_format("#{pane_dead_status}");
-  if (status.empty()) return std::nullopt;
-  return std::stoi(status);
+std::optional<int> TmuxSession::exit_status() const {
+  std::ifstream in(files_.path() / "status");
+  int status = -1;
+  if (in >> status) return status;
+  return std::nullopt;
 }
 
-std::optional<int> TmuxSession::exit_signal() {
-  if (running()) return std::nullopt;
-  const std::string signal = pane_format("#{pane_dead_signal}");
-  if (signal.empty()) return std::nullopt;
-  return std::stoi(signal);
+std::optional<int> TmuxSession::wait_for_exit(std::chrono::milliseconds timeout) {
+  wait_until([&] { return exit_status().has_value(); }, timeout);
+  return exit_status();
 }
 
-int TmuxSession::pane_pid() {
-  const std::string pid = pane_format("#{pane_pid}");
-  return pid.empty() ? -1 : std::stoi(pid);
+int TmuxSession::program_pid() {
+  const std::string shell = pane_format("#{pane_pid}");
+  if (shell.empty()) return -1;
+  int pid = std::stoi(shell);
+  while (is_shell(pid)) {
+    const std::vector<int> children = child_pids(pid);
+    if (children.empty()) return -1;
+    pid = children.front();
+  }
+  return pid;
 }
 
 void TmuxSession::resize(int cols, int rows) {
@@ -266,8 +345,20 @@ void TmuxSession::resize(int cols, int rows) {
 
 void TmuxSession::kill() {
   if (!alive_) return;
-  tmux({"kill-server"});
+  const std::string shell = pane_format("#{pane_pid}");
+  std::vector<Process> processes;
+  if (!shell.empty()) processes = process_tree(std::stoi(shell));
+  tmux({"kill-server"});  // the pane's terminal hangs up: SIGHUP
   alive_ = false;
+  const bool all_gone = wait_until(
+      [&] {
+        return std::all_of(processes.begin(), processes.end(), [](const Process& p) { return p.ended(); });
+      },
+      std::chrono::seconds(20));
+  if (all_gone) return;
+  for (const Process& process : processes) {
+    if (!process.ended()) ::kill(process.pid, SIGKILL);
+  }
 }
 
 }  // namespace lumo::test

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/harness/temp_dir.h"
+
 namespace lumo::test {
 
 // One cell of the captured screen. Colours are PC colours 0-15; -1 is the
@@ -39,6 +41,20 @@ struct TermScreen {
 // ends as tmux writes them).
 TermScreen parse_capture(std::string_view capture);
 
+// How long a wait for a screen may take before the test fails. Waits end
+// as soon as the screen shows what they wait for, so this is no cost: it is
+// room for a loaded machine and for screens drawn at the PC's pace.
+inline constexpr std::chrono::seconds kScreenPatience{60};
+
+// One program run in a tmux pane. The rules every end-to-end test follows:
+//  - a test waits for the content it means (wait_for_text, wait_for_screen),
+//    never for a fixed time or for the screen to stay unchanged a while:
+//    animations pause between steps, and a loaded machine stretches them;
+//  - the command's exit status is the one the pane's shell writes to a file
+//    after it (exit_status, wait_for_exit): tmux's own record of a dead pane
+//    can lag or never come;
+//  - kill() (and the destructor) ends the server and waits until the
+//    command's processes are gone, so a directory they work in can go next.
 class TmuxSession {
  public:
   struct Options {
@@ -62,23 +78,29 @@ class TmuxSession {
   // Bytes as they are, for the spellings of other terminals.
   void send_bytes(std::string_view bytes);
 
-  std::string capture_raw();   // capture-pane -p -e
+  std::string capture_raw();   // capture-pane -p -e -N (trailing blanks kept, in their colours)
   std::string capture_raw_history();  // the same from the first scrolled-off line
   std::string capture_text();  // capture-pane -p
   std::string capture_history();  // the scrolled-off lines too, then the screen
   TermScreen screen();
 
-  // Polls until the screen shows the text; false after the timeout.
-  bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Polls until the screen shows the text / passes the check; false after
+  // the timeout.
+  bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = kScreenPatience);
+  bool wait_for_screen(const std::function<bool(const TermScreen&)>& check,
+                       std::chrono::milliseconds timeout = kScreenPatience);
   bool wait_until(const std::function<bool()>& condition,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                  std::chrono::milliseconds timeout = kScreenPatience);
 
   // A tmux format of the pane: "#{alternate_on}", "#{cursor_flag}" ...
   std::string pane_format(std::string_view format);
-  bool running();                      // the pane's process has not ended
-  std::optional<int> exit_status();    // once ended normally
-  std::optional<int> exit_signal();    // once killed by a signal
-  int pane_pid();
+
+  // The command line's exit status ($? after it), once it has ended.
+  std::optional<int> exit_status() const;
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = kScreenPatience);
+  // The first process of the command line below the shells around it: the
+  // program a one-program command line runs. -1 when there is none.
+  int program_pid();
 
   // Resizes the session's window (the program gets SIGWINCH).
   void resize(int cols, int rows);
@@ -90,6 +112,7 @@ class TmuxSession {
  private:
   std::string tmux(std::vector<std::string> args, int* exit_code = nullptr) const;
   std::string socket_;
+  TempDir files_;  // the exit status
   bool alive_ = false;
 };
 
