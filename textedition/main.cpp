@@ -9,7 +9,7 @@
 #include "platform/terminal/line_host.h"
 #include "services/runtime.h"
 #include "textedition/textedition.h"
-#include "viewer/data_directory.h"
+#include "services/data_directory.h"
 
 int main() {
   std::error_code ec;

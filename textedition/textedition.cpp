@@ -1,6 +1,6 @@
 #include "textedition/textedition.h"
 
-#include "viewer/data_directory.h"
+#include "services/data_directory.h"
 
 namespace lumo {
 namespace {

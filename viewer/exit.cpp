@@ -3,7 +3,7 @@
 // sign-off, the end.
 #include <cmath>
 
-#include "viewer/data_directory.h"
+#include "services/data_directory.h"
 #include "viewer/flow.h"
 #include "viewer/pacing.h"
 

@@ -7,7 +7,7 @@
 #include "platform/machine.h"
 #include "platform/terminal/real_host.h"
 #include "services/runtime.h"
-#include "viewer/data_directory.h"
+#include "services/data_directory.h"
 #include "viewer/flow.h"
 
 int main() {

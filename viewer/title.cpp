@@ -2,7 +2,7 @@
 #include <string>
 
 #include "viewer/cp437_text.h"
-#include "viewer/data_directory.h"
+#include "services/data_directory.h"
 #include "viewer/flow.h"
 
 namespace lumo {

@@ -10,11 +10,11 @@
 
 #include <array>
 #include <cerrno>
-#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
 
+#include "platform/archive_reader.h"
 #include "platform/dos/names.h"
 #include "platform/dos/outputs.h"
 #include "platform/machine.h"
@@ -29,11 +29,6 @@ namespace {
 
 constexpr std::int64_t kMaxTotalBytes = std::int64_t{256} << 20;
 constexpr int kMaxEntries = 4096;
-
-struct ArchiveCloser {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
-using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
 
 // A name as stored, if it is a plain relative path: no root, no drive, no
 // "..", no empty or "." parts. Backslashes count as separators.
@@ -118,7 +113,7 @@ void Unpacker::commit() {
 }
 
 bool Unpacker::run(const fs::path& archive_file) {
-  ArchivePtr a(archive_read_new());
+  const ArchiveReader a = new_archive_reader();
   archive_read_support_format_zip_seekable(a.get());
   if (archive_read_open_filename(a.get(), archive_file.c_str(), 1 << 16) != ARCHIVE_OK) {
     return fail("the archive is damaged or incomplete");

@@ -1,6 +1,6 @@
 // A directory named data that stands in the starting directory is left
 // exactly as it is, unless it is provably a leftover of a run of ours.
-#include "viewer/data_directory.h"
+#include "services/data_directory.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,5 +1,5 @@
-// The marker and the leftover check of the data directory.
-#include "viewer/data_directory.h"
+// The marker and the leftover check of the data directory both programs unpack into.
+#include "services/data_directory.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/archive_reader.h"
 #include "platform/cp437.h"
 #include "services/runtime.h"
 
@@ -45,24 +46,23 @@ std::optional<fs::path> find_entry(const fs::path& dir, std::string_view name) {
 using Manifest = std::map<std::string, std::uintmax_t>;
 
 void read_archive_entries(const fs::path& archive_file, bool seekable, Manifest& manifest) {
-  archive* reader = archive_read_new();
+  const ArchiveReader reader = new_archive_reader();
   if (seekable) {
-    archive_read_support_format_zip_seekable(reader);
+    archive_read_support_format_zip_seekable(reader.get());
   } else {
-    archive_read_support_format_zip_streamable(reader);
+    archive_read_support_format_zip_streamable(reader.get());
   }
-  if (archive_read_open_filename(reader, archive_file.c_str(), 16384) == ARCHIVE_OK) {
+  if (archive_read_open_filename(reader.get(), archive_file.c_str(), 16384) == ARCHIVE_OK) {
     archive_entry* entry = nullptr;
-    while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+    while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
       const char* name = archive_entry_pathname(entry);
       if (name != nullptr && archive_entry_filetype(entry) == AE_IFREG) {
         manifest[lower(name)] =
             static_cast<std::uintmax_t>(std::max<la_int64_t>(0, archive_entry_size(entry)));
       }
-      archive_read_data_skip(reader);
+      archive_read_data_skip(reader.get());
     }
   }
-  archive_read_free(reader);
 }
 
 // What a run will put into its data directory: the archive's files and the
