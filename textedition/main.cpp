@@ -6,12 +6,40 @@
 #include <iostream>
 
 #include "platform/machine.h"
+#include "platform/program_options.h"
 #include "platform/terminal/line_host.h"
 #include "services/runtime.h"
 #include "textedition/textedition.h"
 #include "services/data_directory.h"
 
-int main() {
+namespace {
+
+constexpr const char* kDescription = R"(Writes the plain-text edition of THE LUMO MAGAZINE, issue #1: run it in
+a magazine directory (one that holds data.dat), and it leaves lumo01.asc
+there. The file is in code page 437 with CR LF line ends, as DOS wrote it;
+to read it in a UTF-8 terminal:
+  iconv -f CP437 -t UTF-8 lumo01.asc | less
+
+Files:
+  data.dat     read in the current directory
+  data/        made while it runs and removed again; a data/ it did not
+               make is never touched: it refuses to start
+  lumo01.asc   written (an older one is overwritten)
+
+Exit status:
+  0   done (without data.dat it says so all the same, and writes nothing)
+  1   it could not start (a foreign data/)
+  2   a bad command line
+  70  an internal error
+  130 Ctrl-C; 128+N on signal N
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  lumo::ProgramOptions options("textedition", "[OPTION]...", kDescription);
+  if (const auto code = options.parse(argc, argv)) return *code;
+
   std::error_code ec;
   const std::filesystem::path start = std::filesystem::current_path(ec);
   if (ec) {

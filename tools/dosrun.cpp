@@ -1,14 +1,5 @@
 // dosrun: runs command lines on a fresh emulated PC and prints the screen
-// they leave.
-//
-//   dosrun [--ansi] [--play] [--dir DIR] [--png FILE] COMMAND...
-//
-// --ansi loads the resident ANSI driver first (as "ansi.com /q" does);
-// --play runs them in this terminal, keyboard and all, and leaves their last
-//   screen above the prompt (without it there is no keyboard: a program that
-//   waits for a key ends there);
-// --dir sets the current directory (default: the one dosrun starts in);
-// --png writes a picture of the screen instead of the text dump.
+// they leave (dosrun --help tells the options).
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -19,6 +10,7 @@
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "platform/png.h"
+#include "platform/program_options.h"
 #include "platform/terminal/real_host.h"
 
 namespace {
@@ -31,29 +23,22 @@ struct Options {
   std::vector<std::string> commands;
 };
 
-void usage() {
-  std::cerr << "usage: dosrun [--ansi] [--play] [--dir DIR] [--png FILE] COMMAND...\n";
-}
+constexpr const char* kDescription = R"(Runs each COMMAND, a DOS command line, in turn on a fresh emulated PC
+and prints the 80x25 screen they leave (as text, or as a PNG picture).
+Without --play there is no keyboard: a program that waits for a key ends
+there. Quote each command line as one word: dosrun 'dir' 'type a.txt'.
 
-std::optional<Options> parse(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--ansi") {
-      options.ansi = true;
-    } else if (arg == "--play") {
-      options.play = true;
-    } else if ((arg == "--dir" || arg == "--png") && i + 1 < argc) {
-      (arg == "--dir" ? options.dir : options.png.emplace()) = argv[++i];
-    } else if (arg == "--help" || arg == "-h" || (arg.starts_with("--") && arg != "--")) {
-      return std::nullopt;
-    } else {
-      if (arg == "--") ++i;
-      for (; i < argc; ++i) options.commands.emplace_back(argv[i]);
-    }
-  }
-  return options;
-}
+With --play the commands run in this terminal, keys and all, and their last
+screen stays above the prompt: in a magazine directory,
+  dosrun --play 'pv.exe 1.gif'    (any key ends it)
+  dosrun --play 'cp.EXE 2.S3M'    (Escape ends it)
+
+Exit status:
+  0   the commands ran (what they did is on the screen)
+  1   no terminal for --play, or the PNG could not be written
+  2   a bad command line
+  130 Ctrl-C; 128+N on signal N
+)";
 
 // In the reader's terminal: keys go to the programs, the last screen stays.
 int play(const Options& options) {
@@ -78,16 +63,28 @@ int play(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto options = parse(argc, argv);
-  if (!options) {
-    usage();
-    return 2;
-  }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(options->dir, ec)) {
-    std::cerr << "dosrun: no directory " << options->dir << "\n";
-    return 2;
-  }
+  Options chosen;
+  lumo::ProgramOptions parser("dosrun", "[--ansi] [--play] [--dir DIR] [--png FILE] COMMAND...",
+                              kDescription);
+  parser.flag("--ansi", "load the resident ANSI driver first (as \"ansi.com /q\" does)",
+              [&] { chosen.ansi = true; });
+  parser.flag("--play", "run in this terminal with its keyboard; the last screen stays",
+              [&] { chosen.play = true; });
+  parser.value("--dir", "DIR", "the current directory (default: where dosrun starts)",
+               [&](const std::string& dir) {
+                 std::error_code ec;
+                 chosen.dir = dir;
+                 return std::filesystem::is_directory(chosen.dir, ec);
+               });
+  parser.value("--png", "FILE", "write a picture of the screen instead of the text",
+               [&](const std::string& file) {
+                 chosen.png = file;
+                 return !file.empty();
+               });
+  parser.operands([&](std::vector<std::string> commands) { chosen.commands = std::move(commands); });
+  if (const auto code = parser.parse(argc, argv)) return *code;
+  if (chosen.commands.empty()) return parser.refuse("no command line given");
+  const Options* options = &chosen;
   if (options->play) return play(*options);
   lumo::HeadlessHost host;
   lumo::Machine machine(host, options->dir);

@@ -28,7 +28,7 @@ TEST(EndToEndMedia, ExtrasMenuPlaysAModuleAndShowsThePicture) {
 
   const TempDir temp;  // outlives the session, which waits for the program to end
   const fs::path& dir = temp.path();
-  fs::copy(magazine, dir, fs::copy_options::recursive);
+  ASSERT_TRUE(copy_magazine(dir));
 
   TmuxSession::Options options;
   options.command = "exec '" + magview.string() + "'";

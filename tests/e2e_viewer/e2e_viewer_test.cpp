@@ -31,7 +31,7 @@ class EndToEnd : public ::testing::Test {
     if (!fs::exists(build_dir() / "magview") || !fs::exists(magazine / "data.dat")) {
       GTEST_SKIP() << "needs build/magview and build/magazine/";
     }
-    fs::copy(magazine, dir(), fs::copy_options::recursive);
+    ASSERT_TRUE(copy_magazine(dir()));
     TmuxSession::Options options;
     options.command = (build_dir() / "magview").string();
     options.working_dir = dir();

@@ -78,7 +78,7 @@ class ViewerRun {
 
   explicit ViewerRun(bool copy_magazine = true) {
     if (copy_magazine && have_magazine()) {
-      fs::copy(magazine_dir(), dir.path(), fs::copy_options::recursive);
+      ::lumo::test::copy_magazine(dir.path());
     }
     host.set_idle_hook([this](WaitReason reason, std::int64_t deadline_us) {
       if (on_wait) on_wait(reason, deadline_us);

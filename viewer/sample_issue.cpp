@@ -1,0 +1,73 @@
+#include "viewer/sample_issue.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#ifndef LUMO_SAMPLE_ISSUE_DIR
+#define LUMO_SAMPLE_ISSUE_DIR "share/lumo-magazine/magazine"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace lumo {
+namespace {
+
+std::optional<fs::path> own_directory() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return exe.parent_path();
+}
+
+// A path as a shell reads it back: quoted when it holds anything unusual.
+std::string shell_word(const std::string& text) {
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '+';
+  });
+  if (plain) return text;
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+bool has_issue_archive(const fs::path& dir) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    std::string name = entry.path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name == "data.dat" && entry.is_regular_file(ec)) return true;
+  }
+  return false;
+}
+
+std::optional<fs::path> sample_issue_dir() {
+  const auto own = own_directory();
+  if (!own) return std::nullopt;
+  for (const fs::path& candidate : {*own / ".." / LUMO_SAMPLE_ISSUE_DIR, *own / "magazine"}) {
+    std::error_code ec;
+    if (fs::is_regular_file(candidate / "data.dat", ec)) return fs::weakly_canonical(candidate, ec);
+  }
+  return std::nullopt;
+}
+
+std::string no_issue_message(std::string_view program, const fs::path& dir) {
+  std::string text = std::string(program) + ": there is no data.dat in " + dir.string() +
+                     "\n" + std::string(program) +
+                     " starts in a magazine directory, one that holds the issue archive data.dat.\n";
+  if (const auto sample = sample_issue_dir()) {
+    text += "The sample issue is in " + sample->string() + ". Copy it and start it there:\n";
+    const std::string from = shell_word(sample->string());
+    text += "  mkdir -p ~/lumo-magazine && cp " + from + "/data.dat " + from + "/kvx.com ~/lumo-magazine/\n";
+    const auto own = own_directory();
+    const std::string command = own ? shell_word((*own / program).string()) : std::string(program);
+    text += "  cd ~/lumo-magazine && " + command + "\n";
+  }
+  return text;
+}
+
+}  // namespace lumo
