@@ -12,12 +12,14 @@
 #include "platform/png.h"
 #include "platform/program_options.h"
 #include "platform/terminal/real_host.h"
+#include "platform/window/window_host.h"
 
 namespace {
 
 struct Options {
   bool ansi = false;
   bool play = false;
+  bool window = false;
   std::filesystem::path dir = std::filesystem::current_path();
   std::optional<std::filesystem::path> png;
   std::vector<std::string> commands;
@@ -32,39 +34,56 @@ With --play the commands run in this terminal, keys and all, and their last
 screen stays above the prompt: in a magazine directory,
   dosrun --play 'pv.exe 1.gif'    (any key ends it)
   dosrun --play 'cp.EXE 2.S3M'    (Escape ends it)
+With --play --window (or --play where standard input is no terminal but a
+display is there) they run in a window of their own instead.
 
 Exit status:
   0   the commands ran (what they did is on the screen)
-  1   no terminal for --play, or the PNG could not be written
+  1   no terminal or window for --play, or the PNG could not be written
   2   a bad command line
   130 Ctrl-C; 128+N on signal N
 )";
 
-// In the reader's terminal: keys go to the programs, the last screen stays.
+// Runs the commands on a host that is ready; leave(screen) gives the screen back.
+template <class Leave>
+int run_on(lumo::Host& host, const Options& options, Leave leave) {
+  lumo::Machine machine(host, options.dir);
+  if (options.ansi) machine.console.load_driver();
+  try {
+    for (const std::string& command : options.commands) machine.dos.run(command);
+  } catch (const lumo::Interrupted& interrupt) {
+    leave(nullptr);
+    return interrupt.exit_code();
+  }
+  leave(&machine.display);
+  return 0;
+}
+
+// In the reader's terminal or a window: keys go to the programs, the last
+// screen stays.
 int play(const Options& options) {
+  if (options.window || lumo::WindowHost::preferred()) {
+    lumo::WindowHost host;
+    if (const auto reason = host.enter("dosrun")) {
+      std::cerr << "dosrun: " << *reason << '\n';
+      return 1;
+    }
+    return run_on(host, options, [&](const lumo::Display* screen) { host.leave(screen); });
+  }
   if (const auto reason = lumo::RealHost::unusable_reason()) {
     std::cerr << "dosrun: " << *reason << '\n';
     return 1;
   }
   lumo::RealHost host;
-  lumo::Machine machine(host, options.dir);
-  if (options.ansi) machine.console.load_driver();
   host.enter();
-  try {
-    for (const std::string& command : options.commands) machine.dos.run(command);
-  } catch (const lumo::Interrupted& interrupt) {
-    host.leave(nullptr);
-    return interrupt.exit_code();
-  }
-  host.leave(&machine.display);
-  return 0;
+  return run_on(host, options, [&](const lumo::Display* screen) { host.leave(screen); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options chosen;
-  lumo::ProgramOptions parser("dosrun", "[--ansi] [--play] [--dir DIR] [--png FILE] COMMAND...",
+  lumo::ProgramOptions parser("dosrun", "[--ansi] [--play [--window]] [--dir DIR] [--png FILE] COMMAND...",
                               kDescription);
   parser.flag("--ansi", "load the resident ANSI driver first (as \"ansi.com /q\" does)",
               [&] { chosen.ansi = true; });

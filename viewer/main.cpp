@@ -1,4 +1,5 @@
-// magview: the viewer in the reader's terminal.
+// magview: the viewer, in the reader's terminal or in a window.
+#include <functional>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include "platform/machine.h"
 #include "platform/program_options.h"
 #include "platform/terminal/real_host.h"
+#include "platform/window/window_host.h"
 #include "services/runtime.h"
 #include "services/data_directory.h"
 #include "viewer/flow.h"
@@ -16,7 +18,10 @@ namespace {
 
 constexpr const char* kDescription = R"(THE LUMO MAGAZINE, issue #1: start magview in a magazine directory, one
 that holds the issue archive data.dat and kvx.com, in a terminal of at
-least 80x25.
+least 80x25, or in a window of its own (--window; chosen also when standard
+input is no terminal but a display is there). The window shows the screen
+as a VGA card drew it, in the chosen font: Alt+Enter full screen, Alt+A
+square pixels, closing it ends the magazine as a closed terminal does.
 
 Keys:
   font chooser      Up/Down try the fonts, Enter takes one
@@ -37,16 +42,49 @@ Files:
 
 Exit status:
   0   the magazine ended (Exit, or a failure report)
-  1   it could not start (no data.dat, a foreign data/, no terminal)
+  1   it could not start (no data.dat, a foreign data/, no terminal or window)
   2   a bad command line
   70  an internal error
   130 Ctrl-C; 128+N on signal N
 )";
 
+// Runs the viewer on a host that is ready; leave(screen) gives the screen
+// back, with the picture to keep above the prompt or none.
+int run_viewer(lumo::Host& host, const std::filesystem::path& start,
+               const std::function<void(const lumo::Display*)>& leave) {
+  lumo::Machine machine(host, start);
+  if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
+  lumo::Runtime runtime(machine);
+  lumo::Viewer viewer(runtime);
+  try {
+    lumo::run_magview(viewer);
+  } catch (const lumo::ProgramEnd& end) {
+    // The closing art and the sign-off stay visible above the prompt.
+    leave(&machine.display);
+    return end.exit_code;
+  } catch (const lumo::Interrupted& interrupt) {
+    leave(nullptr);
+    lumo::remove_own_data_directory(start);
+    return interrupt.exit_code();
+  } catch (const std::exception& error) {
+    leave(nullptr);
+    lumo::remove_own_data_directory(start);
+    std::cerr << "magview: internal error: " << error.what() << '\n';
+    return 70;
+  }
+  leave(&machine.display);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   lumo::ProgramOptions options("magview", "[OPTION]...", kDescription);
+  bool window = lumo::WindowHost::preferred();
+  lumo::PixelAspect aspect = lumo::PixelAspect::monitor;
+  options.flag("--window", "show the magazine in a window of its own", [&] { window = true; });
+  options.flag("--square-pixels", "in the window, square pixels instead of a 4:3 monitor's",
+               [&] { aspect = lumo::PixelAspect::square; });
   if (const auto code = options.parse(argc, argv)) return *code;
 
   std::error_code ec;
@@ -59,7 +97,7 @@ int main(int argc, char** argv) {
     std::cerr << lumo::no_issue_message("magview", start);
     return 1;
   }
-  if (const auto reason = lumo::RealHost::unusable_reason()) {
+  if (const auto reason = lumo::RealHost::unusable_reason(); reason && !window) {
     std::cerr << "magview: " << *reason << '\n';
     return 1;
   }
@@ -68,29 +106,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  lumo::RealHost host;
-  lumo::Machine machine(host, start);
-  if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
-  lumo::Runtime runtime(machine);
-  lumo::Viewer viewer(runtime);
-
-  host.enter();
-  try {
-    lumo::run_magview(viewer);
-  } catch (const lumo::ProgramEnd& end) {
-    // The closing art and the sign-off stay visible above the prompt.
-    host.leave(&machine.display);
-    return end.exit_code;
-  } catch (const lumo::Interrupted& interrupt) {
-    host.leave(nullptr);
-    lumo::remove_own_data_directory(start);
-    return interrupt.exit_code();
-  } catch (const std::exception& error) {
-    host.leave(nullptr);
-    lumo::remove_own_data_directory(start);
-    std::cerr << "magview: internal error: " << error.what() << '\n';
-    return 70;
+  if (window) {
+    lumo::WindowHost host(aspect);
+    if (const auto reason = host.enter("THE LUMO MAGAZINE")) {
+      lumo::remove_own_data_directory(start);
+      std::cerr << "magview: " << *reason << '\n';
+      return 1;
+    }
+    return run_viewer(host, start, [&](const lumo::Display* screen) { host.leave(screen); });
   }
-  host.leave(&machine.display);
-  return 0;
+  lumo::RealHost host;
+  host.enter();
+  return run_viewer(host, start, [&](const lumo::Display* screen) { host.leave(screen); });
 }

@@ -59,6 +59,7 @@ void wake() {
 
 // Restores what the reader had, but keeps the guard: a stop comes back.
 void leave_for_now() {
+  if (guard.in_fd < 0) return;  // no terminal (a window): nothing to restore
   if (guard.kitty_pushed != 0) write_fixed(kKittyPop);
   write_fixed(kLeaveSequence);
   ::tcsetattr(guard.in_fd, TCSANOW, &guard.saved);
@@ -91,7 +92,7 @@ void on_fatal(int signal) {
 
 // Raw mode and the alternate screen again, and a full redraw asked for.
 void enter_again() {
-  if (guard.installed == 0) return;
+  if (guard.installed == 0 || guard.in_fd < 0) return;
   ::tcsetattr(guard.in_fd, TCSANOW, &guard.raw);
   write_fixed(kEnterSequence);
   if (guard.kitty_pushed != 0) write_fixed(kKittyPush);

@@ -18,6 +18,7 @@ namespace lumo::exit_guard {
 
 // raw is what enter() set on in_fd; saved what was there before. out_fd
 // gets the fixed strings. wake_fd: the write end of the host's self-pipe.
+// in_fd -1: no terminal in our hands (a window), only the signals.
 void install(int in_fd, int out_fd, const termios& saved, const termios& raw, int wake_fd);
 // Puts back the handlers that were there before install().
 void uninstall();

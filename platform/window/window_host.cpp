@@ -1,0 +1,349 @@
+#include "platform/window/window_host.h"
+
+#include <SDL_syswm.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/display.h"
+#include "platform/fd_io.h"
+#include "platform/keyboard.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/exit_guard.h"
+#include "platform/terminal/renderer.h"
+#include "platform/terminal/system_clock.h"
+
+namespace lumo {
+namespace {
+
+constexpr std::int64_t kBeepGapUs = 200'000;
+// Without the display server's socket to wait on, events are looked at this often.
+constexpr std::int64_t kBlindPollUs = 20'000;
+
+std::optional<Key> pc_key(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_UP: return keys::kUp;
+    case SDLK_DOWN: return keys::kDown;
+    case SDLK_LEFT: return keys::kLeft;
+    case SDLK_RIGHT: return keys::kRight;
+    case SDLK_HOME: return Key{0, scan::kHome};
+    case SDLK_END: return Key{0, scan::kEnd};
+    case SDLK_PAGEUP: return Key{0, scan::kPageUp};
+    case SDLK_PAGEDOWN: return Key{0, scan::kPageDown};
+    case SDLK_INSERT: return Key{0, scan::kInsert};
+    case SDLK_DELETE: return Key{0, scan::kDelete};
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return keys::kEnter;
+    case SDLK_ESCAPE: return keys::kEscape;
+    case SDLK_BACKSPACE: return Key{8, scan::kBackspace};
+    case SDLK_TAB: return Key{9, scan::kTab};
+    default: break;
+  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return keys::function(static_cast<int>(sym - SDLK_F1) + 1);
+  return std::nullopt;  // characters come as text input
+}
+
+bool is_modifier(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT: return true;
+    default: return false;
+  }
+}
+
+timespec timespec_from_us(std::int64_t us) {
+  return timespec{static_cast<time_t>(us / 1'000'000), static_cast<long>(us % 1'000'000) * 1000};
+}
+
+int connection_fd_of(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) return ConnectionNumber(info.info.x11.display);
+#endif
+  return -1;
+}
+
+}  // namespace
+
+bool WindowHost::preferred() {
+  if (::isatty(STDIN_FILENO) != 0) return false;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+WindowHost::WindowHost(PixelAspect aspect) : aspect_(aspect) {
+  int fds[2] = {-1, -1};
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wake_read_fd_ = fds[0];
+    wake_write_fd_ = fds[1];
+  }
+}
+
+WindowHost::~WindowHost() {
+  leave(nullptr);
+  if (wake_read_fd_ >= 0) ::close(wake_read_fd_);
+  if (wake_write_fd_ >= 0) ::close(wake_write_fd_);
+}
+
+std::optional<std::string> WindowHost::enter(const char* title) {
+  if (window_ != nullptr) return std::nullopt;
+  // Signals are the exit guard's; SDL's own handlers would turn them into a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The window's own framebuffer (shared memory on X11): a 3D renderer, even a
+  // software one, costs threads and more time a frame than the drawing itself.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
+  SDL_Rect space{0, 0, 1280, 1024};
+  SDL_GetDisplayUsableBounds(0, &space);
+  int w = 0, h = 0;
+  default_window_size(space.w - 64, space.h - 64, aspect_, w, h);
+  window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) {
+    std::string reason = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return reason;
+  }
+  SDL_StartTextInput();
+  connection_fd_ = connection_fd_of(window_);
+  exit_guard::install(-1, -1, termios{}, termios{}, wake_write_fd_);
+  redraw_whole_ = true;
+  events_may_wait_ = true;
+  surface_ = nullptr;
+  return std::nullopt;
+}
+
+void WindowHost::leave(const Display* final_screen) {
+  if (window_ == nullptr) return;
+  exit_guard::uninstall();
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  surface_ = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (final_screen != nullptr && ::isatty(STDOUT_FILENO) != 0) {
+    const ColourMode mode = colour_mode_from_environment(std::getenv("TERM"), std::getenv("COLORTERM"));
+    write_fully(STDOUT_FILENO, final_picture(*final_screen, mode));
+  }
+}
+
+void WindowHost::attach(Display& display, Keyboard& keyboard) {
+  display_ = &display;
+  keyboard_ = &keyboard;
+}
+
+void WindowHost::present() {
+  if (window_ == nullptr || display_ == nullptr) return;
+  const VgaPhase phase = vga_phase_at(now_us());
+  if (!redraw_whole_ && phase == drawn_phase_ && display_->generation() == drawn_generation_) return;
+  drawn_phase_ = phase;
+  drawn_generation_ = display_->generation();
+  const PixelRect changed = picture_.update(*display_, phase);
+  if (!changed.empty() || redraw_whole_) draw(changed, redraw_whole_);
+}
+
+void WindowHost::draw(PixelRect changed, bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  if (surface != surface_ || surface->w != surface_w_ || surface->h != surface_h_) {
+    surface_ = surface;
+    surface_w_ = surface->w;
+    surface_h_ = surface->h;
+    fit_ = fit_picture(surface->w, surface->h, aspect_, picture_.width(), picture_.height());
+    for (int i = 0; i < 16; ++i) {
+      const Rgb rgb = vga_rgb(i);
+      palette_[i] = SDL_MapRGB(surface->format, rgb.r, rgb.g, rgb.b);
+    }
+    whole = true;
+  }
+  if (fit_.w <= 0 || fit_.h <= 0) return;
+  const int bytes = surface->format->BytesPerPixel;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (whole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    changed = PixelRect{0, 0, picture_.width(), picture_.height()};
+  }
+  // The window columns and rows that show the changed picture pixels.
+  const auto first_at_or_after = [](const std::vector<int>& map, int value) {
+    return static_cast<int>(std::lower_bound(map.begin(), map.end(), value) - map.begin());
+  };
+  const int x0 = first_at_or_after(fit_.source_x, changed.x);
+  const int x1 = first_at_or_after(fit_.source_x, changed.x + changed.w);
+  const int y0 = first_at_or_after(fit_.source_y, changed.y);
+  const int y1 = first_at_or_after(fit_.source_y, changed.y + changed.h);
+  const std::uint8_t* source = picture_.pixels().data();
+  auto* base = static_cast<std::uint8_t*>(surface->pixels);
+  const std::size_t span_bytes = static_cast<std::size_t>(x1 - x0) * bytes;
+  for (int y = y0; y < y1; ++y) {
+    std::uint8_t* out = base + static_cast<std::size_t>(fit_.y + y) * surface->pitch +
+                        static_cast<std::size_t>(fit_.x + x0) * bytes;
+    if (y > y0 && fit_.source_y[y] == fit_.source_y[y - 1]) {  // a repeated row
+      std::memcpy(out, out - surface->pitch, span_bytes);
+      continue;
+    }
+    const std::uint8_t* row = source + static_cast<std::size_t>(fit_.source_y[y]) * picture_.width();
+    if (bytes == 4) {
+      auto* pixel = reinterpret_cast<std::uint32_t*>(out);
+      for (int x = x0; x < x1; ++x) *pixel++ = palette_[row[fit_.source_x[x]]];
+    } else {
+      for (int x = x0; x < x1; ++x, out += bytes) std::memcpy(out, &palette_[row[fit_.source_x[x]]], bytes);
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (x1 > x0 && y1 > y0) {
+    const SDL_Rect rect{fit_.x + x0, fit_.y + y0, x1 - x0, y1 - y0};
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  }
+  redraw_whole_ = false;
+  events_may_wait_ = true;  // the update's round trip may have read events
+  ++frames_;
+}
+
+void WindowHost::handle_key(const SDL_KeyboardEvent& key) {
+  events_may_wait_ = true;  // what the window manager answers to a change
+  const SDL_Keycode sym = key.keysym.sym;
+  const Uint16 mod = key.keysym.mod;
+  if ((mod & KMOD_ALT) != 0) {
+    if (key.repeat != 0) return;
+    if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
+      const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      redraw_whole_ = true;
+    } else if (sym == SDLK_a) {
+      aspect_ = aspect_ == PixelAspect::monitor ? PixelAspect::square : PixelAspect::monitor;
+      surface_ = nullptr;  // lays the picture out again
+      redraw_whole_ = true;
+    } else if (is_modifier(sym)) {
+      keyboard_->press_without_key();
+    }
+    return;  // other Alt keys are the window's, not the PC's
+  }
+  if ((mod & KMOD_CTRL) != 0 && sym == SDLK_c) {
+    interrupt_ = 0;
+    return;
+  }
+  if (const std::optional<Key> pc = pc_key(sym)) {
+    keyboard_->press(*pc);
+  } else if (is_modifier(sym) && key.repeat == 0) {
+    keyboard_->press_without_key();  // what "any key" waits see of a lone Shift
+  }
+}
+
+void WindowHost::handle_text(const char* utf8) {
+  if ((SDL_GetModState() & (KMOD_ALT | KMOD_CTRL)) != 0) return;
+  for (const char byte : utf8_to_cp437(utf8)) {
+    const auto ch = static_cast<std::uint8_t>(byte);
+    keyboard_->press(ch < 0x80 ? keys::printable(byte) : Key{ch, 0});
+  }
+}
+
+void WindowHost::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: hung_up_ = true; break;
+    case SDL_KEYDOWN:
+      if (keyboard_ != nullptr) handle_key(event.key);
+      break;
+    case SDL_TEXTINPUT:
+      if (keyboard_ != nullptr) handle_text(event.text.text);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: hung_up_ = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED: surface_ = nullptr; redraw_whole_ = true; break;
+        case SDL_WINDOWEVENT_EXPOSED: redraw_whole_ = true; break;
+        default: break;
+      }
+      break;
+    default: break;
+  }
+}
+
+void WindowHost::pump_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handle(event);
+}
+
+void WindowHost::throw_if_interrupted() {
+  if (const int signal = exit_guard::pending_interrupt(); signal != 0) {
+    exit_guard::cancel_fallback();
+    throw Interrupted{signal};
+  }
+  if (interrupt_) {
+    interrupt_.reset();
+    throw Interrupted{0};
+  }
+  if (hung_up_) throw Interrupted{SIGHUP};  // the window was closed
+}
+
+std::int64_t WindowHost::next_wake_us(std::int64_t deadline_us, std::int64_t now) const {
+  // The cursor always blinks, so its edges (which include the blinking
+  // cells') wake the host; each redraws one cell.
+  std::int64_t wake = std::min(deadline_us, next_vga_phase_change_us(now));
+  if (connection_fd_ < 0) wake = std::min(wake, now + kBlindPollUs);
+  return wake;
+}
+
+void WindowHost::wait(std::int64_t deadline_us, WaitReason reason) {
+  if (window_ == nullptr || keyboard_ == nullptr) {
+    if (deadline_us != kForever) sleep_until_us(deadline_us);
+    return;
+  }
+  const std::uint64_t presses_before = keyboard_->presses();
+  for (;;) {
+    // Only when the server's socket had data, or a call into SDL may have
+    // read some: most wakes are a poll's deadline and cost no round trip.
+    if (events_may_wait_ || connection_fd_ < 0) {
+      events_may_wait_ = false;
+      pump_events();
+    }
+    throw_if_interrupted();
+    present();
+    if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
+    const std::int64_t now = now_us();
+    if (now >= deadline_us) return;
+    const std::int64_t wake = next_wake_us(deadline_us, now);
+    pollfd fds[2] = {{wake_read_fd_, POLLIN, 0}, {connection_fd_, POLLIN, 0}};
+    const timespec timeout = timespec_from_us(std::max<std::int64_t>(0, wake - now));
+    const int ready = ::ppoll(fds, connection_fd_ >= 0 ? 2 : 1, &timeout, nullptr);
+    if (ready < 0 && errno != EINTR) throw Interrupted{SIGHUP};
+    if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
+      char drain[64];
+      while (::read(wake_read_fd_, drain, sizeof drain) > 0) {
+      }
+    }
+    if (connection_fd_ >= 0 && ready > 0) {
+      if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw Interrupted{SIGHUP};  // the server went away
+      if ((fds[1].revents & POLLIN) != 0) events_may_wait_ = true;
+    }
+  }
+}
+
+std::int64_t WindowHost::now_us() { return monotonic_now_us(); }
+
+double WindowHost::clock_seconds() { return local_dos_clock_seconds(); }
+
+void WindowHost::beep() {
+  const std::int64_t now = now_us();
+  if (now - last_beep_us_ < kBeepGapUs) return;
+  last_beep_us_ = now;
+  if (::isatty(STDOUT_FILENO) != 0) write_fully(STDOUT_FILENO, "\a");
+}
+
+}  // namespace lumo

@@ -1,0 +1,84 @@
+#pragma once
+// A desktop window (SDL2) as the PC's screen and keyboard: the VGA picture
+// of the display, sharply scaled, and the window's key events as PC keys.
+//
+// Frames are drawn only when the picture changed: the display, a blink or
+// cursor phase edge, a resize or an expose. Between them the process sleeps
+// in ppoll(2) on the display server's connection and the signal self-pipe.
+// Closing the window is a hang-up: wait() throws Interrupted{SIGHUP}.
+// Alt+Enter toggles full screen, Alt+A square pixels; Ctrl-C interrupts as
+// in a terminal. Signals are handled by the exit guard, without a terminal.
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/vga_picture.h"
+#include "platform/window/picture_fit.h"
+
+namespace lumo {
+
+class WindowHost : public Host {
+ public:
+  // True when the program should show a window without being asked: standard
+  // input is no terminal, and a display (DISPLAY or WAYLAND_DISPLAY) is there.
+  static bool preferred();
+
+  explicit WindowHost(PixelAspect aspect = PixelAspect::monitor);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  // Opens the window; a message when it cannot be opened.
+  std::optional<std::string> enter(const char* title);
+  // Closes the window; with a screen and a terminal on standard output, that
+  // picture is written there so it stays above the prompt. Safe to call twice.
+  void leave(const Display* final_screen = nullptr);
+
+  void attach(Display& display, Keyboard& keyboard) override;
+  void present() override;
+  void wait(std::int64_t deadline_us, WaitReason reason) override;
+  std::int64_t now_us() override;
+  double clock_seconds() override;
+  void beep() override;
+
+  // Frames drawn so far (a frame: pixels sent to the window).
+  std::uint64_t frames() const { return frames_; }
+  SDL_Window* window() const { return window_; }
+
+ private:
+  void handle(const SDL_Event& event);
+  void handle_key(const SDL_KeyboardEvent& key);
+  void handle_text(const char* utf8);
+  void pump_events();
+  void throw_if_interrupted();
+  // Draws the changed part of the picture into the window.
+  void draw(PixelRect changed, bool whole);
+  std::int64_t next_wake_us(std::int64_t deadline_us, std::int64_t now) const;
+
+  PixelAspect aspect_;
+  SDL_Window* window_ = nullptr;
+  int connection_fd_ = -1;  // the display server's socket, -1 when unknown
+  int wake_read_fd_ = -1;
+  int wake_write_fd_ = -1;
+  Display* display_ = nullptr;
+  Keyboard* keyboard_ = nullptr;
+  VgaPicture picture_;
+  PictureFit fit_;
+  SDL_Surface* surface_ = nullptr;  // the window's, as last laid out
+  int surface_w_ = 0;
+  int surface_h_ = 0;
+  std::uint32_t palette_[16] = {};
+  bool redraw_whole_ = true;
+  VgaPhase drawn_phase_;
+  std::uint64_t drawn_generation_ = 0;
+  bool events_may_wait_ = true;  // SDL may hold events: pump before sleeping
+  bool hung_up_ = false;
+  std::optional<int> interrupt_;  // Ctrl-C typed
+  std::uint64_t frames_ = 0;
+  std::int64_t last_beep_us_ = 0;
+};
+
+}  // namespace lumo

@@ -1,0 +1,244 @@
+// magview --window for real: a virtual X server of its own (Xvfb), keys
+// from xdotool, the window grabbed with ImageMagick's import and compared
+// with the VGA picture of the same screen from a headless run; closing the
+// window as a window manager does is a hang-up that removes the data
+// directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/png.h"
+#include "tests/harness/paths.h"
+#include "tests/harness/picture.h"
+#include "tests/harness/session.h"
+#include "tests/harness/shell.h"
+#include "tests/e2e_window/window_manager.h"
+#include "viewer/flow.h"
+
+extern char** environ;
+
+namespace lumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = std::chrono::seconds(30);
+
+bool have_tools() {
+  return run_shell("command -v Xvfb && command -v xdotool && command -v import").exit_code == 0;
+}
+
+pid_t spawn(const std::vector<std::string>& args, const fs::path& dir, const std::vector<std::string>& env_extra,
+            int stdout_fd = -1) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) != 0) env.push_back(entry);
+  }
+  env.insert(env.end(), env_extra.begin(), env_extra.end());
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
+  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits for a child to end; its exit status, or -1 when it did not end in time.
+int wait_exit(pid_t pid, std::chrono::seconds patience) {
+  const auto give_up = Clock::now() + patience;
+  while (Clock::now() < give_up) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+// An X server of its own, on the first free display (Xvfb -displayfd).
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                  "-nolisten", "tcp"},
+                 "/", {});
+    ::close(fds[1]);
+    std::string number;
+    char ch;
+    while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    ::close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      wait_exit(pid_, std::chrono::seconds(10));
+    }
+  }
+  const std::string& name() const { return name_; }
+  std::string env() const { return "DISPLAY=" + name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// The screens the window should show, from a headless run of the same keys.
+struct Expected {
+  Display medieval;  // the chooser as it first stands
+  Display ibm;       // after Down
+};
+
+Expected expected_screens() {
+  Expected out;
+  Session session;
+  session.copy_in(build_dir() / "magazine");
+  session.at_key_wait([&] { out.medieval = session.display(); });
+  session.key(keys::kDown);
+  session.at_key_wait([&] { out.ibm = session.display(); });
+  session.run_program([](Runtime& runtime) {
+    Viewer viewer(runtime);
+    run_magview(viewer);
+  });
+  return out;
+}
+
+// A 720x540 grab (pixels 1.35 times as tall) back at 720x400: the window row
+// at the middle of each picture row.
+RgbImage unstretched(const RgbImage& grab) {
+  RgbImage out;
+  if (grab.width != 720 || grab.height != 540) return out;
+  out.width = 720;
+  out.height = 400;
+  for (int y = 0; y < 400; ++y) {
+    const int from = static_cast<int>((y + 0.5) * 540 / 400);
+    out.rgb.insert(out.rgb.end(), grab.rgb.begin() + from * 720 * 3, grab.rgb.begin() + (from + 1) * 720 * 3);
+  }
+  return out;
+}
+
+// The cells of a grab that match the display in no phase of blink and cursor.
+std::string mismatches(const RgbImage& grab, const Display& display) {
+  std::vector<RgbImage> phases;
+  for (const bool blink : {true, false})
+    for (const bool cursor : {true, false}) phases.push_back(rgb_of(render_screen(display, 720, {blink, cursor}), 720));
+  std::string out;
+  for (int row = 0; row < 25; ++row) {
+    for (int col = 0; col < 80; ++col) {
+      bool any = false;
+      for (const RgbImage& phase : phases) {
+        bool same = true;
+        for (int y = 0; y < 16 && same; ++y)
+          for (int x = 0; x < 9 && same; ++x) same = grab.at(col * 9 + x, row * 16 + y) == phase.at(col * 9 + x, row * 16 + y);
+        any = any || same;
+      }
+      if (!any) out += "(" + std::to_string(row + 1) + "," + std::to_string(col + 1) + ") ";
+    }
+  }
+  return out;
+}
+
+class MagviewWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(build_dir() / "magazine" / "data.dat")) GTEST_SKIP() << "build/magazine is not built";
+    if (!have_tools()) GTEST_SKIP() << "Xvfb, xdotool or import missing (scripts/install-deps.sh installs them)";
+    ASSERT_FALSE(x_.name().empty()) << "Xvfb did not start";
+    for (const auto& entry : fs::directory_iterator(build_dir() / "magazine"))
+      fs::copy(entry.path(), dir_.path() / entry.path().filename(), fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    if (magview_ > 0 && wait_exit(magview_, std::chrono::seconds(0)) < 0) {
+      ::kill(magview_, SIGKILL);
+      wait_exit(magview_, std::chrono::seconds(10));
+    }
+  }
+
+  std::string x(const std::string& args) { return "DISPLAY=" + x_.name() + " " + args; }
+
+  // The window's id, once it is mapped.
+  std::string find_window() {
+    const auto give_up = Clock::now() + kPatience;
+    while (Clock::now() < give_up) {
+      ShellRun found = run_shell(x("xdotool search --onlyvisible --name 'THE LUMO MAGAZINE' 2>/dev/null"));
+      if (found.exit_code == 0 && !found.output.empty()) return found.output.substr(0, found.output.find('\n'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+  }
+
+  RgbImage grab(const std::string& window) {
+    const fs::path file = dir_.path() / "grab.png";
+    run_shell(x("import -window " + window + " png24:" + shell_quote(file.string())));
+    return read_png_rgb(file);
+  }
+
+  // Grabs until the window shows the display (in any phase); the last grab.
+  RgbImage grab_until_shows(const std::string& window, const Display& display, std::string& left) {
+    const auto give_up = Clock::now() + kPatience;
+    RgbImage last;
+    do {
+      last = unstretched(grab(window));
+      left = last.empty() ? "no 720x540 grab" : mismatches(last, display);
+      if (left.empty()) return last;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < give_up);
+    return last;
+  }
+
+  VirtualDisplay x_;
+  TempDir dir_;
+  pid_t magview_ = -1;
+};
+
+TEST_F(MagviewWindow, ChooserShowsTheFontsPixelsAndClosingRemovesTheDataDirectory) {
+  const Expected expected = expected_screens();
+  magview_ = spawn({(build_dir() / "magview").string(), "--window"}, dir_.path(), {x_.env()});
+  ASSERT_GT(magview_, 0);
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << "no window appeared";
+
+  std::string left;
+  const RgbImage medieval = grab_until_shows(window, expected.medieval, left);
+  ASSERT_EQ(left, "") << "cells unlike the chooser's first picture";
+  EXPECT_TRUE(fs::is_directory(dir_.path() / "data"));
+
+  run_shell(x("xdotool windowfocus --sync " + window + " key Down"));
+  const RgbImage ibm = grab_until_shows(window, expected.ibm, left);
+  ASSERT_EQ(left, "") << "cells unlike the chooser after Down";
+  int changed = 0;  // the alphabets, rows 10 and 11, columns 15 to 65
+  for (int y = 9 * 16; y < 11 * 16; ++y)
+    for (int x = 14 * 9; x < 65 * 9; ++x) changed += !(medieval.at(x, y) == ibm.at(x, y));
+  EXPECT_GT(changed, 200) << "Down left the alphabet's pixels as they were";
+
+  ASSERT_TRUE(close_like_a_window_manager(x_.name(), std::stoul(window)));
+  EXPECT_EQ(wait_exit(magview_, std::chrono::seconds(30)), 128 + SIGHUP) << "closing is a hang-up";
+  magview_ = -1;
+  EXPECT_FALSE(fs::exists(dir_.path() / "data")) << "the data directory is left behind";
+  EXPECT_TRUE(fs::exists(dir_.path() / "data.dat"));
+}
+
+}  // namespace
+}  // namespace lumo::test
