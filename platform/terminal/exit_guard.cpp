@@ -42,6 +42,7 @@ struct SavedAction {
 std::array<SavedAction, kInterruptSignals.size() + kFatalSignals.size() + kControlSignals.size()>
     saved_actions{};
 std::terminate_handler previous_terminate = nullptr;
+void (*volatile restore_hook)() = nullptr;
 bool exit_hook_registered = false;
 
 void write_fixed(const char* text, std::size_t length) { write_fully(guard.out_fd, {text, length}); }
@@ -216,7 +217,10 @@ bool take_resize_request() {
   return true;
 }
 
+void set_restore_hook(void (*hook)()) { restore_hook = hook; }
+
 void restore_terminal_now() {
+  if (void (*hook)() = restore_hook; hook != nullptr) hook();
   if (guard.installed == 0) return;
   guard.installed = 0;
   leave_for_now();

@@ -35,7 +35,12 @@ void cancel_fallback();
 bool take_redraw_request();  // after SIGCONT
 bool take_resize_request();  // after SIGWINCH
 
-// Async-signal-safe: pops kitty flags if pushed, resets, leaves the
+// Something more to put back on every way out (the console's font): called
+// first by restore_terminal_now(), so it must be async-signal-safe. nullptr
+// for none.
+void set_restore_hook(void (*hook)());
+
+// Async-signal-safe: runs the restore hook, pops kitty flags if pushed, resets, leaves the
 // alternate screen, restores termios. Does nothing when not installed.
 void restore_terminal_now();
 

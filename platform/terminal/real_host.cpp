@@ -41,8 +41,10 @@ std::optional<std::string> RealHost::unusable_reason() {
   return std::nullopt;
 }
 
-RealHost::RealHost()
-    : renderer_(colour_mode_from_environment(std::getenv("TERM"), std::getenv("COLORTERM"))) {
+RealHost::RealHost(ConsoleFontDevice* console_font)
+    : renderer_(colour_mode_from_environment(std::getenv("TERM"), std::getenv("COLORTERM"))),
+      own_console_font_(console_font == nullptr ? std::make_unique<IoctlConsoleFontDevice>(out_fd_) : nullptr),
+      console_font_(console_font != nullptr ? *console_font : *own_console_font_, std::getenv("TERM")) {
   int fds[2] = {-1, -1};
   if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
     wake_read_fd_ = fds[0];
@@ -63,6 +65,7 @@ void RealHost::enter() {
   exit_guard::install(in_fd_, out_fd_, saved_termios_, raw_termios_, wake_write_fd_);
   ::tcsetattr(in_fd_, TCSANOW, &raw_termios_);
   entered_ = true;
+  console_font_.begin();
   write_all(exit_guard::kEnterSequence);
   renderer_.invalidate();
   update_size();
@@ -71,6 +74,7 @@ void RealHost::enter() {
 
 void RealHost::leave(const Display* final_screen) {
   if (!entered_) return;
+  console_font_.restore();
   std::string out;
   if (kitty_pushed_) out += exit_guard::kKittyPop;
   out += exit_guard::kLeaveSequence;
@@ -139,6 +143,7 @@ void RealHost::take_redraw_requests() {
 void RealHost::present() {
   if (!entered_ || display_ == nullptr) return;
   take_redraw_requests();
+  console_font_.show(*display_);
   write_all(renderer_.frame(*display_, Renderer::blink_lit_at(now_us())));
 }
 

@@ -4,12 +4,14 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/terminal/console_font.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/renderer.h"
 
@@ -20,15 +22,18 @@ class RealHost : public Host {
   // A message when stdin or stdout is not a terminal.
   static std::optional<std::string> unusable_reason();
 
-  RealHost();
+  // console_font: how the Linux console's font is reached (by default its
+  // ioctls on standard output); used only when TERM is "linux".
+  explicit RealHost(ConsoleFontDevice* console_font = nullptr);
   ~RealHost() override;
   RealHost(const RealHost&) = delete;
   RealHost& operator=(const RealHost&) = delete;
 
-  // Raw mode, alternate screen, signal handlers; asks whether the terminal
+  // Raw mode, alternate screen, signal handlers; on the Linux console the
+  // reader's font saved (the display's font goes in at each present); asks whether the terminal
   // speaks the kitty keyboard protocol (at most ~100 ms).
   void enter();
-  // Restores the terminal; with a screen, draws that picture into the normal
+  // Restores the terminal (and the console's font); with a screen, draws that picture into the normal
   // screen so it stays above the shell's prompt. Safe to call twice.
   void leave(const Display* final_screen = nullptr);
 
@@ -75,6 +80,8 @@ class RealHost : public Host {
   Display* display_ = nullptr;
   Keyboard* keyboard_ = nullptr;
   Renderer renderer_;
+  std::unique_ptr<ConsoleFontDevice> own_console_font_;
+  ConsoleFontKeeper console_font_;
   KeyDecoder decoder_;
   std::vector<InputEvent> held_events_;  // keys typed before a keyboard was attached
   bool entered_ = false;
