@@ -1,0 +1,88 @@
+#!/bin/sh
+# Runs every fuzz target of tests/fuzz for SECONDS (default 60) each, on its
+# corpus: the seeds in tests/fuzz/corpus/<target>/, the issue's own files
+# (from the build in build/, made here when missing) and what earlier runs
+# found. The targets are built with clang in build-fuzz/. Any crash, hang or
+# sanitizer report fails the run; the input is kept in build-fuzz/findings/.
+#   FUZZ_JOBS=N   targets run side by side (default 1)
+#   FUZZ_ONLY="a b" runs only these targets
+set -e
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+root=$(pwd)
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz.sh: clang++ is not installed (scripts/install-deps.sh installs it); no fuzzing" >&2
+  exit 1
+fi
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_FUZZ=ON >/dev/null
+cmake --build build-fuzz --target fuzz_targets --parallel
+if [ ! -f build/magazine/data.dat ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target magazine --parallel
+fi
+
+# Seeds from the issue, by what each target reads.
+issue=build/issue/files
+seeds=build-fuzz/seeds
+rm -rf "$seeds"
+add() { # target files...
+  target=$1; shift
+  mkdir -p "$seeds/$target"
+  for f in "$@"; do [ -f "$f" ] && cp "$f" "$seeds/$target/"; done
+  return 0
+}
+add items "$issue"/*.dat "$issue"/*.DAT "$issue"/*.doc "$issue"/lumo01.asc
+add gif "$issue"/*.gif
+add sac "$issue"/*.sac
+add module "$issue"/*.S3M
+add psf /usr/share/consolefonts/FullGreek-VGA16.psf.gz /usr/share/consolefonts/Uni2-VGA16.psf.gz \
+  /usr/share/consolefonts/Lat15-Terminus32x16.psf.gz
+add archive build/magazine/data.dat
+# A small archive too: mutations of it run far faster than of the whole issue.
+(cd "$issue" && zip -q -X "$root/$seeds/archive/small.zip" mag1.dat mag2.dat)
+# Console output: the first two bytes say driver or teletype, and where the writes are cut.
+mkdir -p "$seeds/console"
+for f in "$issue"/*.ans "$issue"/*.cls; do
+  { printf '\001\100'; cat "$f"; } > "$seeds/console/$(basename "$f")"
+done
+{ printf '\000\377'; cat "$issue/bv.doc"; } > "$seeds/console/teletype-bv.doc"
+
+mkdir -p build-fuzz/findings
+export TMPDIR="$root/build-fuzz/tmp"
+mkdir -p "$TMPDIR"
+targets=${FUZZ_ONLY:-$(cd build-fuzz/fuzz && ls | sed -n 's/^fuzz_//p')}
+
+run_one() { # target
+  target=$1
+  corpus=build-fuzz/corpus/$target
+  mkdir -p "$corpus"
+  dirs="$corpus"
+  [ -d "tests/fuzz/corpus/$target" ] && dirs="$dirs tests/fuzz/corpus/$target"
+  [ -d "$seeds/$target" ] && dirs="$dirs $seeds/$target"
+  log=build-fuzz/findings/$target.log
+  # shellcheck disable=SC2086
+  if build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target-" $dirs >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "fuzz: $target: ${runs:-?} runs in ${seconds}s, no finding"
+  else
+    echo "fuzz: $target: FINDING (see $log):"
+    grep -E 'ERROR|runtime error|SUMMARY|Test unit written' "$log" | head -5
+    return 1
+  fi
+}
+
+failed=0
+jobs=${FUZZ_JOBS:-1}
+set -- $targets
+while [ $# -gt 0 ]; do
+  pids=""
+  n=0
+  while [ $# -gt 0 ] && [ "$n" -lt "$jobs" ]; do
+    run_one "$1" & pids="$pids $!"
+    shift; n=$((n + 1))
+  done
+  for pid in $pids; do wait "$pid" || failed=1; done
+done
+exit $failed
