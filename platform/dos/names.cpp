@@ -102,7 +102,10 @@ bool is_nul_device(std::string_view dos_name) {
 }
 
 std::optional<fs::path> find_entry(const fs::path& dir, std::string_view name) {
-  if (name.empty() || name.find_first_of(std::string_view("\\/\0", 3)) != std::string_view::npos) {
+  // "." and ".." are no entries: the exact-name shortcut below would
+  // otherwise hand back the directory itself or its parent.
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string_view("\\/\0", 3)) != std::string_view::npos) {
     return std::nullopt;
   }
   std::error_code ec;

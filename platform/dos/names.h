@@ -43,7 +43,8 @@ bool matches(std::string_view pattern, std::string_view host_name);
 bool is_nul_device(std::string_view dos_name);
 
 // The entry of dir whose name equals name without regard to case (an exact
-// match first), if any. Names with a NUL byte or a separator never match.
+// match first), if any. "." and "..", and names with a NUL byte or a
+// separator never match.
 std::optional<std::filesystem::path> find_entry(const std::filesystem::path& dir,
                                                 std::string_view name);
 

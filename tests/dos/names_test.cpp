@@ -119,5 +119,14 @@ TEST_F(NameLookupTest, FindsNamesWithoutRegardToCase) {
   EXPECT_EQ(dos.for_creation("vii.DAT"), root() / "VII.dat");
 }
 
+TEST_F(NameLookupTest, OnlyEntriesOfTheDirectoryAreFound) {
+  write_file("Sub/File.TXT", "f");
+  for (const char* name : {".", "..", "Sub/File.TXT", "Sub\\File.TXT", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(dos_names::find_entry(root(), name));
+  }
+  EXPECT_EQ(dos_names::find_entry(root(), "SUB"), root() / "Sub");
+}
+
 }  // namespace
 }  // namespace lumo
