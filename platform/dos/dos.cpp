@@ -95,6 +95,9 @@ bool Dos::interpreter_startable() const {
 }
 
 std::optional<fs::path> Dos::resolve(std::string_view dos_name, bool for_creation) const {
+  // A name ends at a NUL byte, as DOS's own names do. The host would cut it
+  // there too, but only after "..<NUL>" had passed below as a plain name.
+  dos_name = dos_name.substr(0, dos_name.find('\0'));
   const dos_names::DosPath path = dos_names::split_path(dos_name);
   // A bare drive is its current directory, as "C:" names it in DOS.
   if (!path.absolute && path.parts.empty()) return path.drive ? std::optional(cwd_) : std::nullopt;

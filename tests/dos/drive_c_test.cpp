@@ -88,6 +88,15 @@ TEST_F(DriveCTest, NoNameReachesOutside) {
   }
 }
 
+TEST_F(DriveCTest, ANameEndsAtANulByte) {
+  make_tree();
+  using namespace std::string_literals;
+  Dos& dos = machine().dos;
+  EXPECT_FALSE(dos.for_creation("..\0\0"s)) << "the host would take it for the parent";
+  EXPECT_EQ(dos.existing("sub\\in.txt\0junk"s), root() / "mag/sub/in.txt");
+  EXPECT_EQ(dos.for_creation("new.txt\0\\..\\..\\x"s), root() / "mag/new.txt");
+}
+
 TEST_F(DriveCTest, TheRootIsTheMagazineDirectory) {
   make_tree();
   run("cd sub");
