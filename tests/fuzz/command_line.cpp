@@ -45,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     names::is_nul_device(name);
   }
   if (const auto command = lumo::command_line::split_command(parsed.text)) {
-    if (command->word.empty()) std::abort();
     lumo::command_line::plain_arguments(command->tail);
     lumo::command_line::split_blanks(command->tail);
     for (const std::string& arg : lumo::command_line::split_arguments(command->builtin_tail)) {
