@@ -26,6 +26,8 @@ namespace {
 constexpr std::int64_t kBeepGapUs = 200'000;
 // Without the display server's socket to wait on, events are looked at this often.
 constexpr std::int64_t kBlindPollUs = 20'000;
+// How late a blink edge may be drawn to share a wake with a key poll's deadline.
+constexpr std::int64_t kEdgeSlackUs = 25'000;
 
 std::optional<Key> pc_key(SDL_Keycode sym) {
   switch (sym) {
@@ -294,8 +296,12 @@ void WindowHost::throw_if_interrupted() {
 
 std::int64_t WindowHost::next_wake_us(std::int64_t deadline_us, std::int64_t now) const {
   // The cursor always blinks, so its edges (which include the blinking
-  // cells') wake the host; each redraws one cell.
-  std::int64_t wake = std::min(deadline_us, next_vga_phase_change_us(now));
+  // cells') wake the host, each to redraw a cell or a few. An edge shortly
+  // before the deadline waits for it: one wake instead of two, the blink
+  // at most a poll late.
+  std::int64_t wake = deadline_us;
+  const std::int64_t edge = next_vga_phase_change_us(now);
+  if (edge < deadline_us && deadline_us - edge > kEdgeSlackUs) wake = edge;
   if (connection_fd_ < 0) wake = std::min(wake, now + kBlindPollUs);
   return wake;
 }

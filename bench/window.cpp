@@ -1,0 +1,130 @@
+// The window's figures: rendering and presenting one 720x400 frame (the
+// whole picture redrawn: a new font every frame), and a menu waiting for a
+// key in the window, as a share of one core beside the same key loop on a
+// host that only sleeps (the runtime's own share, the floor).
+//
+// Needs a display: xvfb-run -s '-screen 0 1024x768x24' build/bench_window
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "bench/clocks.h"
+#include "platform/machine.h"
+#include "platform/rom_font.h"
+#include "platform/vga_picture.h"
+#include "platform/window/window_host.h"
+#include "services/runtime.h"
+
+namespace {
+
+using bench::cpu_us;
+using bench::monotonic_us;
+
+class SleepingHost : public lumo::Host {
+ public:
+  void attach(lumo::Display&, lumo::Keyboard&) override {}
+  void present() override {}
+  void wait(std::int64_t deadline_us, lumo::WaitReason) override { bench::sleep_until_us(deadline_us); }
+  std::int64_t now_us() override { return monotonic_us(); }
+  double clock_seconds() override { return 0; }
+  void beep() override {}
+};
+
+// A menu-like screen: a frame of line drawing, text in colours.
+void draw_menu(lumo::Runtime& rt) {
+  rt.set_colour(15, 1);
+  rt.clear_window();
+  for (int row = 7; row <= 17; ++row) {
+    rt.set_cursor(row, 20);
+    rt.print_text("\xB3  Entry of the menu, row " + std::to_string(row) + "          \xB3");
+  }
+  rt.set_cursor(19, 1);
+}
+
+double share_of_a_core(lumo::Runtime& rt, std::int64_t length_us, long& polls) {
+  const std::int64_t wall_start = monotonic_us();
+  const std::int64_t cpu_start = cpu_us();
+  polls = 0;
+  while (monotonic_us() - wall_start < length_us) {
+    rt.poll_key();
+    ++polls;
+  }
+  return 100.0 * static_cast<double>(cpu_us() - cpu_start) / static_cast<double>(monotonic_us() - wall_start);
+}
+
+}  // namespace
+
+int main() {
+  const char* display = std::getenv("DISPLAY");
+  if ((display == nullptr || *display == '\0') && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    std::fprintf(stderr, "bench_window needs a display: xvfb-run -s '-screen 0 1024x768x24' build/bench_window\n");
+    return 1;
+  }
+  constexpr int kFrames = 400;
+  constexpr std::int64_t kIdleUs = 10'000'000;
+
+  // The picture alone.
+  lumo::Display screen;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) screen.put(row, col, static_cast<std::uint8_t>(row * 80 + col), 0x1F);
+  std::vector<std::uint8_t> fonts[2] = {{lumo::rom_font().begin(), lumo::rom_font().end()},
+                                        {lumo::rom_font().begin(), lumo::rom_font().end()}};
+  for (std::uint8_t& byte : fonts[1]) byte = static_cast<std::uint8_t>(~byte);
+  lumo::VgaPicture picture;
+  std::int64_t start = cpu_us();
+  for (int i = 0; i < kFrames; ++i) {
+    screen.load_font(i % 2 ? "a" : "b", fonts[i % 2]);
+    picture.update(screen, lumo::VgaPhase{});
+  }
+  const double picture_us = static_cast<double>(cpu_us() - start) / kFrames;
+
+  lumo::WindowHost host;
+  if (const auto reason = host.enter("bench_window")) {
+    std::fprintf(stderr, "bench_window: %s\n", reason->c_str());
+    return 1;
+  }
+  lumo::Machine machine(host, std::filesystem::current_path());
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col)
+      machine.display.put(row, col, static_cast<std::uint8_t>(row * 80 + col), 0x1F);
+  host.present();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(host.window(), &w, &h);
+  const std::uint64_t frames_before = host.frames();
+  start = cpu_us();
+  const std::int64_t wall_start = monotonic_us();
+  for (int i = 0; i < kFrames; ++i) {
+    machine.display.load_font(i % 2 ? "a" : "b", fonts[i % 2]);
+    host.present();
+  }
+  const double frame_cpu_us = static_cast<double>(cpu_us() - start) / kFrames;
+  const double frame_wall_us = static_cast<double>(monotonic_us() - wall_start) / kFrames;
+  const std::uint64_t frames = host.frames() - frames_before;
+
+  lumo::Runtime rt(machine);
+  draw_menu(rt);
+  long window_polls = 0, floor_polls = 0;
+  double window_share = 0;
+  const std::uint64_t idle_frames_before = host.frames();
+  try {
+    window_share = share_of_a_core(rt, kIdleUs, window_polls);
+  } catch (const lumo::Interrupted&) {
+  }
+  const std::uint64_t idle_frames = host.frames() - idle_frames_before;
+  host.leave();
+
+  SleepingHost sleeping;
+  lumo::Machine bare(sleeping, std::filesystem::current_path());
+  lumo::Runtime bare_rt(bare);
+  const double floor_share = share_of_a_core(bare_rt, kIdleUs, floor_polls);
+
+  std::printf("picture: %.1f us a whole 720x400 frame\n", picture_us);
+  std::printf("render + present (window %dx%d, %llu frames): %.1f us processor time, %.1f us wall a frame\n", w, h,
+              static_cast<unsigned long long>(frames), frame_cpu_us, frame_wall_us);
+  std::printf("menu waiting in the window: %.3f%% of one core (%ld polls, %llu frames in %.0f s: the cursor's blink)\n",
+              window_share, window_polls, static_cast<unsigned long long>(idle_frames), kIdleUs / 1e6);
+  std::printf("the same key loop sleeping without a screen: %.3f%% of one core (%ld polls)\n", floor_share,
+              floor_polls);
+  return 0;
+}
