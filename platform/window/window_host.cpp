@@ -315,7 +315,7 @@ void WindowHost::wait(std::int64_t deadline_us, WaitReason reason) {
   for (;;) {
     // Only when the server's socket had data, or a call into SDL may have
     // read some: most wakes are a poll's deadline and cost no round trip.
-    if (events_may_wait_ || connection_fd_ < 0) {
+    if (events_may_wait_ || connection_fd_ < 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
       events_may_wait_ = false;
       pump_events();
     }

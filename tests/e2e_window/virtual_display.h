@@ -1,0 +1,37 @@
+#pragma once
+// Programs started for the window tests, and an X server of their own.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lumo::test {
+
+// Starts args[0] in dir with standard input from /dev/null, the environment
+// without DISPLAY plus env_extra, standard output to stdout_fd (or
+// /dev/null). -1 when it cannot be started.
+pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& dir,
+            const std::vector<std::string>& env_extra, int stdout_fd = -1);
+
+// Waits for a child to end: its exit status (128 + N when signal N ended
+// it), or -1 when it did not end in time.
+int wait_exit(pid_t pid, std::chrono::seconds patience);
+
+// Xvfb on the first free display (-displayfd), ended with the object.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  const std::string& name() const { return name_; }  // ":N", empty when it did not start
+  std::string env() const { return "DISPLAY=" + name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+}  // namespace lumo::test
