@@ -27,6 +27,7 @@ class SleepingHost : public lumo::Host {
  public:
   void attach(lumo::Display&, lumo::Keyboard&) override {}
   void present() override {}
+  void frame(std::int64_t due_us) override { bench::sleep_until_us(due_us); }
   void wait(std::int64_t deadline_us, lumo::WaitReason) override {
     if (deadline_us == kForever) deadline_us = monotonic_us() + 10000;
     bench::sleep_until_us(deadline_us);

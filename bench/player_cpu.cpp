@@ -39,6 +39,10 @@ class BenchHost : public lumo::Host {
     keyboard_ = &keyboard;
   }
   void present() override { bytes_ += renderer_.frame(*display_, true).size(); }
+  void frame(std::int64_t due_us) override {
+    bench::sleep_until_us(due_us);
+    present();
+  }
   void wait(std::int64_t deadline_us, lumo::WaitReason reason) override {
     present();
     if (reason == lumo::WaitReason::key) {

@@ -1,8 +1,11 @@
 #include "platform/console.h"
 
+#include <algorithm>
+
 #include "platform/ansi_driver.h"
 #include "platform/display.h"
 #include "platform/host.h"
+#include "platform/work_clock.h"
 
 namespace lumo {
 
@@ -59,11 +62,21 @@ class Teletype {
 
 }  // namespace
 
-Console::Console(Display& display, Host& host) : display_(display), host_(host) {}
+Console::Console(Display& display, Host& host, WorkClock& work)
+    : display_(display), host_(host), work_(work) {}
 
 Console::~Console() = default;
 
 void Console::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t count = std::min(bytes.size(), work_.fit_before_frame(work_cost::kConsoleByteNs));
+    write_piece(bytes.substr(0, count));
+    bytes.remove_prefix(count);
+    work_.spend_bytes(count, work_cost::kConsoleByteNs);
+  }
+}
+
+void Console::write_piece(std::string_view bytes) {
   if (driver_loaded_) {
     driver_->write(bytes);
     return;

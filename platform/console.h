@@ -10,15 +10,18 @@ namespace lumo {
 class Display;
 class Host;
 class AnsiDriver;
+class WorkClock;
 
 class Console {
  public:
-  Console(Display& display, Host& host);
+  // Every byte written costs the work clock its time.
+  Console(Display& display, Host& host, WorkClock& work);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Writes bytes as DOS console output (no 1Ah handling: type stops there itself).
+  // Writes bytes as DOS console output (no 1Ah handling: type stops there
+  // itself), in pieces that end where the work clock passes a frame.
   void write(std::string_view bytes);
 
   void load_driver();
@@ -26,8 +29,11 @@ class Console {
   bool driver_loaded() const;
 
  private:
+  void write_piece(std::string_view bytes);
+
   Display& display_;
   Host& host_;
+  WorkClock& work_;
   std::unique_ptr<AnsiDriver> driver_;  // kept while unloaded: its state is its own
   bool driver_loaded_ = false;
   int teletype_column_ = 0;  // DOS's own column count, for tab expansion

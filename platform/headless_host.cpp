@@ -18,8 +18,19 @@ void HeadlessHost::attach(Display& display, Keyboard& keyboard) {
   keyboard_ = &keyboard;
 }
 
-void HeadlessHost::wait(std::int64_t deadline_us, WaitReason reason) {
+void HeadlessHost::present() {
   ++presents_;
+  if (present_hook_ && display_ != nullptr) present_hook_(*display_, now_us_);
+}
+
+void HeadlessHost::frame(std::int64_t due_us) {
+  ++frames_;
+  if (due_us > now_us_) now_us_ = due_us;
+  present();
+}
+
+void HeadlessHost::wait(std::int64_t deadline_us, WaitReason reason) {
+  present();
   if (keyboard_ != nullptr && keyboard_->has_key()) return;
   const std::uint64_t before = keyboard_ != nullptr ? keyboard_->presses() : 0;
   if (!idle_hook_ && reason == WaitReason::key) throw ScriptEnded();

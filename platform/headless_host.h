@@ -23,15 +23,21 @@ class HeadlessHost : public Host {
   // other wait moves the fake clock on to its deadline. Without a hook, every
   // key wait ends the run.
   using IdleHook = std::function<void(WaitReason reason, std::int64_t deadline_us)>;
+  // Called at every present (each wait, each frame of work) with the fake
+  // clock's time: a test that records the frames the reader would see.
+  using PresentHook = std::function<void(const Display& display, std::int64_t now_us)>;
 
   void attach(Display& display, Keyboard& keyboard) override;
-  void present() override { ++presents_; }
+  void present() override;
+  // Moves the fake clock on to due_us and presents.
+  void frame(std::int64_t due_us) override;
   void wait(std::int64_t deadline_us, WaitReason reason) override;
   std::int64_t now_us() override { return now_us_; }
   double clock_seconds() override;
   void beep() override { ++beeps_; }
 
   void set_idle_hook(IdleHook hook) { idle_hook_ = std::move(hook); }
+  void set_present_hook(PresentHook hook) { present_hook_ = std::move(hook); }
   // Moves the fake clock forwards.
   void advance_us(std::int64_t us) { now_us_ += us; }
   // Sets the time of day the DOS clock shows now (seconds since midnight).
@@ -42,6 +48,7 @@ class HeadlessHost : public Host {
 
   int beeps() const { return beeps_; }
   std::uint64_t presents() const { return presents_; }
+  std::uint64_t frames() const { return frames_; }
   Display* display() const { return display_; }
   Keyboard* keyboard() const { return keyboard_; }
 
@@ -49,11 +56,13 @@ class HeadlessHost : public Host {
   Display* display_ = nullptr;
   Keyboard* keyboard_ = nullptr;
   IdleHook idle_hook_;
+  PresentHook present_hook_;
   std::function<double()> clock_source_;
   std::int64_t now_us_ = 0;
   double time_of_day_at_zero_ = 12 * 3600.0;  // noon, far from midnight
   int beeps_ = 0;
   std::uint64_t presents_ = 0;
+  std::uint64_t frames_ = 0;
 };
 
 }  // namespace lumo

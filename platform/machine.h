@@ -10,6 +10,7 @@
 #include "platform/dos/dos.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/work_clock.h"
 
 namespace lumo {
 
@@ -21,10 +22,15 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   Host& host;
+  WorkClock work;  // paced unless set instant
   Display display;
   Keyboard keyboard;
   Console console;
   Dos dos;
+
+  // What a program's waits go through: the work done so far takes its time
+  // first (WorkClock::settle), then the host waits (Host::wait).
+  void wait(std::int64_t deadline_us, WaitReason reason);
 
   // Every command line handed to the interpreter, in order, as written.
   std::vector<std::string> command_log;

@@ -73,7 +73,7 @@ void Runtime::step() {
 std::string Runtime::poll_key() {
   step();
   Keyboard& keyboard = machine_.keyboard;
-  if (!keyboard.has_key()) machine_.host.wait(now_us() + kPollWait_us, WaitReason::key);
+  if (!keyboard.has_key()) machine_.wait(now_us() + kPollWait_us, WaitReason::key);
   const std::optional<Key> key = keyboard.take();
   if (!key) return "";
   if (key->ch != 0) return std::string(1, static_cast<char>(key->ch));
@@ -90,7 +90,7 @@ void Runtime::wait_key() {
 bool Runtime::wait_for_new_press(std::int64_t deadline_us, WaitReason reason) {
   QueueSetAside set_aside(machine_.keyboard);
   const std::uint64_t before = machine_.keyboard.presses();
-  machine_.host.wait(deadline_us, reason);
+  machine_.wait(deadline_us, reason);
   return machine_.keyboard.presses() != before;
 }
 

@@ -64,7 +64,7 @@ void Runtime::report_failure(const Failure& failure) {
   print_line(line);
   print_text(utf8_to_cp437(failure_text::kPressAnyKey));
   Keyboard& keyboard = machine_.keyboard;
-  while (!keyboard.has_key()) machine_.host.wait(Host::kForever, WaitReason::key);
+  while (!keyboard.has_key()) machine_.wait(Host::kForever, WaitReason::key);
   keyboard.take();
   for (auto& channel : channels_) channel.reset();
   throw ProgramEnd{0};

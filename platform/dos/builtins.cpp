@@ -56,7 +56,9 @@ void run_md(BuiltinCall& call) {
   std::error_code ec;
   if (!target || !fs::create_directory(*target, ec) || ec) {
     say(call.out, complaint::kUnableToCreateDirectory);
+    return;
   }
+  call.machine.work.spend(work_cost::kFileCreationNs);
 }
 
 void run_cd(BuiltinCall& call) {

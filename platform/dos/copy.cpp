@@ -89,6 +89,10 @@ void run_copy(BuiltinCall& call) {
       say(call.out, complaint::kFileCreation);
       continue;
     }
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(target, ec);
+    call.machine.work.spend(work_cost::kFileCreationNs);
+    call.machine.work.spend_bytes(ec ? 0 : 2 * size, work_cost::kDiskByteNs);  // read, then written
     ++copied;
   }
   say_count(call.out, copied);

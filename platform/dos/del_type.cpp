@@ -67,6 +67,7 @@ void run_type(BuiltinCall& call) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     const auto got = static_cast<std::size_t>(in.gcount());
     if (got == 0) break;
+    call.machine.work.spend_bytes(got, work_cost::kDiskByteNs);
     const std::string_view chunk(buffer.data(), got);
     const std::size_t eof = chunk.find('\x1a');
     call.out.write(chunk.substr(0, eof));

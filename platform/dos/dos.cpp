@@ -133,6 +133,7 @@ std::optional<fs::path> Dos::for_creation(std::string_view dos_name) const {
 
 void Dos::run(std::string_view line) {
   const CommandRunning running(machine_.keyboard);
+  machine_.work.spend(work_cost::kProgramStartNs);  // COMMAND.COM /C is loaded for every line
   const command_line::Line parsed = command_line::take_redirections(line);
   ConsoleOutput console(machine_.console);
   if (parsed.empty_redirection) {

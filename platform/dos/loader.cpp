@@ -83,6 +83,7 @@ void run_outside_program(Machine& machine, std::string_view word, std::string_vi
     say(out, "Cannot execute " + shown + ": not a program of this machine");
     return;
   }
+  machine.work.spend(work_cost::kProgramStartNs);
   ProgramCall call{machine, std::string(tail), command_line::split_blanks(tail), out, *file};
   program->entry(call);
 }

@@ -11,7 +11,7 @@ namespace lumo {
 ProgramIo program_io(ProgramCall& call) {
   Machine& m = call.machine;
   return ProgramIo{m.display, m.keyboard, m.host, call.out,
-                   [&m](std::string_view name) { return m.dos.existing(name); }};
+                   [&m](std::string_view name) { return m.dos.existing(name); }, &m.work};
 }
 
 FileBytes read_program_file(const ProgramIo& io, std::string_view dos_name,
@@ -38,6 +38,10 @@ FileBytes read_program_file(const ProgramIo& io, std::string_view dos_name,
                static_cast<std::streamsize>(result.bytes.size()))) {
     result.bytes.clear();
     result.problem = FileProblem::unreadable;
+  }
+  if (io.work != nullptr) {
+    io.work->spend_bytes(result.bytes.size(), work_cost::kDiskByteNs);
+    io.work->settle();
   }
   return result;
 }

@@ -16,6 +16,8 @@
 
 namespace lumo {
 
+class WorkClock;
+
 struct ProgramIo {
   Display& display;
   Keyboard& keyboard;
@@ -24,6 +26,7 @@ struct ProgramIo {
   // The host file a DOS name (any case, relative to the current directory)
   // names, if it exists.
   std::function<std::optional<std::filesystem::path>(std::string_view)> find;
+  WorkClock* work = nullptr;  // the time loading takes; none without
 };
 
 ProgramIo program_io(ProgramCall& call);
@@ -36,6 +39,7 @@ struct FileBytes {
 // "cannot find NAME", "NAME is too large" ...: the words of a program's complaint.
 std::string file_problem_text(FileProblem problem, std::string_view dos_name);
 // Reads a whole file named by its DOS name, refusing files above max_bytes.
+// The reading takes its time on the disk before the program goes on.
 FileBytes read_program_file(const ProgramIo& io, std::string_view dos_name,
                             std::size_t max_bytes);
 

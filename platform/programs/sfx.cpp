@@ -57,7 +57,8 @@ std::optional<fs::path> safe_relative(std::string_view stored) {
 
 class Unpacker {
  public:
-  Unpacker(fs::path destination, Output& out) : destination_(std::move(destination)), out_(out) {}
+  Unpacker(fs::path destination, Output& out, WorkClock& work)
+      : destination_(std::move(destination)), out_(out), work_(work) {}
   ~Unpacker() { discard(); }
   Unpacker(const Unpacker&) = delete;
   Unpacker& operator=(const Unpacker&) = delete;
@@ -79,6 +80,7 @@ class Unpacker {
 
   fs::path destination_;
   Output& out_;
+  WorkClock& work_;
   std::vector<Pending> pending_;
   std::vector<fs::path> created_dirs_;
   std::int64_t total_bytes_ = 0;
@@ -113,6 +115,9 @@ void Unpacker::commit() {
 }
 
 bool Unpacker::run(const fs::path& archive_file) {
+  std::error_code size_ec;
+  const std::uintmax_t archive_bytes = fs::file_size(archive_file, size_ec);
+  work_.spend_bytes(size_ec ? 0 : archive_bytes, work_cost::kDiskByteNs);
   const ArchiveReader a = new_archive_reader();
   archive_read_support_format_zip_seekable(a.get());
   if (archive_read_open_filename(a.get(), archive_file.c_str(), 1 << 16) != ARCHIVE_OK) {
@@ -169,6 +174,7 @@ bool Unpacker::extract_file(archive* a, const fs::path& target) {
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return fail("cannot write " + target.filename().string());
   pending_.push_back({temp, target});
+  work_.spend(work_cost::kFileCreationNs);
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
@@ -190,6 +196,7 @@ bool Unpacker::extract_file(archive* a, const fs::path& target) {
       ok = false;
       break;
     }
+    work_.spend_bytes(static_cast<std::size_t>(got), work_cost::kInflateByteNs + work_cost::kDiskByteNs);
   }
   if (::close(fd) != 0) ok = false;
   if (!ok) return fail("the archive is damaged or incomplete");
@@ -203,7 +210,7 @@ void run_sfx(ProgramCall& call) {
     say(call.out, "Self-extracting issue archive: run it with the argument a to unpack it here.");
     return;
   }
-  Unpacker unpacker(call.machine.dos.current_directory(), call.out);
+  Unpacker unpacker(call.machine.dos.current_directory(), call.out, call.machine.work);
   unpacker.run(call.program_file);
 }
 

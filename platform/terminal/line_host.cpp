@@ -97,6 +97,11 @@ void LineHost::write_partial_cursor_row() {
   }
 }
 
+void LineHost::frame(std::int64_t due_us) {
+  present();
+  sleep_until_us(due_us);
+}
+
 void LineHost::wait(std::int64_t deadline_us, WaitReason reason) {
   present();
   if (keyboard_ == nullptr || keyboard_->has_key()) return;

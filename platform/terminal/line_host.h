@@ -21,6 +21,8 @@ class LineHost : public Host {
   void attach(Display& display, Keyboard& keyboard) override;
   // Writes the rows above the cursor row that are not written yet.
   void present() override;
+  // Writes the finished rows, then sleeps to due_us.
+  void frame(std::int64_t due_us) override;
   void wait(std::int64_t deadline_us, WaitReason reason) override;
   std::int64_t now_us() override;
   double clock_seconds() override;

@@ -187,6 +187,47 @@ std::int64_t RealHost::next_wake_us(std::int64_t deadline_us, std::int64_t now) 
   return wake_us;
 }
 
+void RealHost::poll_until(std::int64_t wake_us) {
+  std::int64_t now = now_us();
+  pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
+  const timespec timeout = timespec_from_us(std::max<std::int64_t>(0, wake_us - now));
+  const bool forever = wake_us == kForever;
+  const int ready = ::ppoll(fds, 2, forever ? nullptr : &timeout, nullptr);
+  if (ready < 0 && errno != EINTR) throw Interrupted{SIGHUP};
+  now = now_us();
+  if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+    char drain[64];
+    while (::read(wake_read_fd_, drain, sizeof drain) > 0) {
+    }
+  }
+  if (ready > 0 && (fds[0].revents & POLLIN) != 0 && !read_input(now)) {
+    throw Interrupted{SIGHUP};
+  }
+  if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    throw Interrupted{SIGHUP};  // the terminal went away: waiting on would spin
+  }
+  if (const auto escape = decoder_.timeout_deadline_us(); escape && now >= *escape) {
+    deliver(decoder_.expire(now));
+  }
+}
+
+void RealHost::frame(std::int64_t due_us) {
+  if (keyboard_ == nullptr) {
+    sleep_until_us(due_us);
+    present();
+    return;
+  }
+  throw_if_interrupted();
+  deliver_held_events();
+  while (now_us() < due_us) {
+    std::int64_t wake_us = due_us;
+    if (const auto escape = decoder_.timeout_deadline_us()) wake_us = std::min(wake_us, *escape);
+    poll_until(wake_us);
+    throw_if_interrupted();
+  }
+  present();
+}
+
 void RealHost::wait(std::int64_t deadline_us, WaitReason reason) {
   if (keyboard_ == nullptr) {  // nothing to take keys: just the time
     if (deadline_us != kForever) sleep_until_us(deadline_us);
@@ -198,33 +239,12 @@ void RealHost::wait(std::int64_t deadline_us, WaitReason reason) {
     present();
     deliver_held_events();
     if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
-    std::int64_t now = now_us();
-    const std::int64_t wake_us = next_wake_us(deadline_us, now);
-    pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
-    const timespec timeout = timespec_from_us(std::max<std::int64_t>(0, wake_us - now));
-    const bool forever = wake_us == kForever;
-    const int ready = ::ppoll(fds, 2, forever ? nullptr : &timeout, nullptr);
-    if (ready < 0 && errno != EINTR) throw Interrupted{SIGHUP};
-    now = now_us();
-    if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
-      char drain[64];
-      while (::read(wake_read_fd_, drain, sizeof drain) > 0) {
-      }
-    }
-    if (ready > 0 && (fds[0].revents & POLLIN) != 0 && !read_input(now)) {
-      throw Interrupted{SIGHUP};
-    }
-    if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      throw Interrupted{SIGHUP};  // the terminal went away: waiting on would spin
-    }
-    if (const auto escape = decoder_.timeout_deadline_us(); escape && now >= *escape) {
-      deliver(decoder_.expire(now));
-    }
+    poll_until(next_wake_us(deadline_us, now_us()));
     if (keyboard_->has_key() || keyboard_->presses() != presses_before) {
       present();
       return;
     }
-    if (now >= deadline_us) return;
+    if (now_us() >= deadline_us) return;
   }
 }
 

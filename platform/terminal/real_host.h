@@ -39,6 +39,8 @@ class RealHost : public Host {
 
   void attach(Display& display, Keyboard& keyboard) override;
   void present() override;
+  // Sleeps to due_us taking in keys (Ctrl-C and the signals throw), then presents.
+  void frame(std::int64_t due_us) override;
   // Throws Interrupted on Ctrl-C (signal 0), SIGINT, SIGTERM, SIGHUP, SIGQUIT,
   // and SIGHUP when the terminal goes away.
   void wait(std::int64_t deadline_us, WaitReason reason) override;
@@ -69,6 +71,9 @@ class RealHost : public Host {
   void deliver(const std::vector<InputEvent>& events);
   void deliver_held_events();
   std::int64_t next_wake_us(std::int64_t deadline_us, std::int64_t now_us) const;
+  // One ppoll(2) on the terminal and the self-pipe until wake_us (kForever:
+  // no limit), taking in the keys that arrive.
+  void poll_until(std::int64_t wake_us);
   void write_all(std::string_view bytes) const;
 
   int in_fd_ = 0;

@@ -52,13 +52,15 @@ TEST_F(ProgramsViaDos, BvDrawsAndReturnsWithoutWaiting) {
   sac += std::string{'\x02', '\0', '\x02', '\0'};
   sac += std::string{'\x0E', '\x0E', '\x01', '\x01'};  // yellow over blue
   write("RV.SAC", sac);
-  machine->dos.run("bv.exe rv.sac");  // no idle hook: a key wait would throw
+  int waits = 0;  // a key wait would end the script, a pause would be counted
+  host.set_idle_hook([&](WaitReason, std::int64_t) { ++waits; });
+  machine->dos.run("bv.exe rv.sac");
   // 2x2 enlarged to 50x50 and centred: columns 16 to 65.
   EXPECT_EQ(machine->display.at(13, 1), (Cell{' ', 0x00}));
   EXPECT_EQ(machine->display.at(12, 40), (Cell{0xDB, 0x0E}));
   EXPECT_EQ(machine->display.at(13, 40), (Cell{0xDF, 0x1E}));
   EXPECT_EQ(machine->display.at(14, 65), (Cell{' ', 0x11}));
-  EXPECT_EQ(host.now_us(), 0);
+  EXPECT_EQ(waits, 0);
 }
 
 TEST_F(ProgramsViaDos, PvAndCpGetTheKeysTypedWhileTheyRun) {

@@ -20,10 +20,14 @@ void press_times(ViewerRun& run, Key key, int times) {
 // so no animation pauses) and then runs with the fake time.
 void quick_calibration(ViewerRun& run) {
   auto readings = std::make_shared<int>(0);
-  run.host.set_clock_source([&run, readings] {
+  auto start_us = std::make_shared<std::int64_t>(0);
+  run.host.set_clock_source([&run, readings, start_us] {
     const int n = (*readings)++;
-    if (n == 0) return 100.5;
-    return 102.0 + static_cast<double>(run.host.now_us()) / 1e6;
+    if (n == 0) {
+      *start_us = run.host.now_us();
+      return 100.5;
+    }
+    return 102.0 + static_cast<double>(run.host.now_us() - *start_us) / 1e6;
   });
 }
 
