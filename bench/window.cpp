@@ -25,6 +25,7 @@ class SleepingHost : public lumo::Host {
  public:
   void attach(lumo::Display&, lumo::Keyboard&) override {}
   void present() override {}
+  void frame(std::int64_t due_us) override { bench::sleep_until_us(due_us); }
   void wait(std::int64_t deadline_us, lumo::WaitReason) override { bench::sleep_until_us(deadline_us); }
   std::int64_t now_us() override { return monotonic_us(); }
   double clock_seconds() override { return 0; }

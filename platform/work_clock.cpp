@@ -1,6 +1,8 @@
 #include "platform/work_clock.h"
 
+#include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "platform/host.h"
 
@@ -11,6 +13,11 @@ std::int64_t host_now_ns(Host& host) { return host.now_us() * 1000; }
 std::int64_t us_rounded_up(std::int64_t ns) { return (ns + 999) / 1000; }
 
 }  // namespace
+
+bool fast_by_environment() {
+  const char* value = std::getenv(kFastVariable);
+  return value != nullptr && std::string_view(value) != "" && std::string_view(value) != "0";
+}
 
 void WorkClock::catch_up() {
   const std::int64_t now_ns = host_now_ns(host_);

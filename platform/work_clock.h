@@ -23,6 +23,11 @@ inline constexpr std::int64_t kFileCreationNs = 8'000'000; // a new directory en
 inline constexpr std::int64_t kProgramStartNs = 25'000'000; // a program (or the interpreter) loaded
 }  // namespace work_cost
 
+// Scripts ask for instant work, as --fast does, with LUMO_FAST set to
+// anything but "" or "0".
+inline constexpr char kFastVariable[] = "LUMO_FAST";
+bool fast_by_environment();
+
 class WorkClock {
  public:
   // The VGA's frame in text mode: 70 a second.

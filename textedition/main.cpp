@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
 
   lumo::LineHost host;
   lumo::Machine machine(host, start);
+  machine.work.set_instant(true);  // lines, not a screen: nothing to watch being drawn
   if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
   lumo::Runtime runtime(machine);
   // The host writes the screen's rows as lines; finish() writes the last ones.

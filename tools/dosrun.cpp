@@ -20,6 +20,7 @@ struct Options {
   bool ansi = false;
   bool play = false;
   bool window = false;
+  bool fast = false;
   std::filesystem::path dir = std::filesystem::current_path();
   std::optional<std::filesystem::path> png;
   std::vector<std::string> commands;
@@ -48,6 +49,7 @@ Exit status:
 template <class Leave>
 int run_on(lumo::Host& host, const Options& options, Leave leave) {
   lumo::Machine machine(host, options.dir);
+  machine.work.set_instant(options.fast || lumo::fast_by_environment());
   if (options.ansi) machine.console.load_driver();
   try {
     for (const std::string& command : options.commands) machine.dos.run(command);
@@ -83,12 +85,14 @@ int play(const Options& options) {
 
 int main(int argc, char** argv) {
   Options chosen;
-  lumo::ProgramOptions parser("dosrun", "[--ansi] [--play [--window]] [--dir DIR] [--png FILE] COMMAND...",
+  lumo::ProgramOptions parser("dosrun", "[--ansi] [--play [--window] [--fast]] [--dir DIR] [--png FILE] COMMAND...",
                               kDescription);
   parser.flag("--ansi", "load the resident ANSI driver first (as \"ansi.com /q\" does)",
               [&] { chosen.ansi = true; });
   parser.flag("--play", "run in this terminal with its keyboard; the last screen stays",
               [&] { chosen.play = true; });
+  parser.flag("--fast", "with --play: no pace of the PC, work takes no time (also LUMO_FAST=1)",
+              [&] { chosen.fast = true; });
   parser.value("--dir", "DIR", "the current directory (default: where dosrun starts)",
                [&](const std::string& dir) {
                  std::error_code ec;

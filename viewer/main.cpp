@@ -49,10 +49,11 @@ Exit status:
 )";
 
 // Runs the viewer on a host that is ready; leave(screen) gives the screen
-// back, with the picture to keep above the prompt or none.
-int run_viewer(lumo::Host& host, const std::filesystem::path& start,
+// back, with the picture to keep above the prompt or none. fast: instant work.
+int run_viewer(lumo::Host& host, const std::filesystem::path& start, bool fast,
                const std::function<void(const lumo::Display*)>& leave) {
   lumo::Machine machine(host, start);
+  machine.work.set_instant(fast);
   if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
   lumo::Runtime runtime(machine);
   lumo::Viewer viewer(runtime);
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
   options.flag("--window", "show the magazine in a window of its own", [&] { window = true; });
   options.flag("--square-pixels", "in the window, square pixels instead of a 4:3 monitor's",
                [&] { aspect = lumo::PixelAspect::square; });
+  bool fast = lumo::fast_by_environment();
+  options.flag("--fast", "draw without the PC's pace: art, unpacking and copies take no time "
+                         "(also LUMO_FAST=1); the animations keep theirs",
+               [&] { fast = true; });
   if (const auto code = options.parse(argc, argv)) return *code;
 
   std::error_code ec;
@@ -113,9 +118,9 @@ int main(int argc, char** argv) {
       std::cerr << "magview: " << *reason << '\n';
       return 1;
     }
-    return run_viewer(host, start, [&](const lumo::Display* screen) { host.leave(screen); });
+    return run_viewer(host, start, fast, [&](const lumo::Display* screen) { host.leave(screen); });
   }
   lumo::RealHost host;
   host.enter();
-  return run_viewer(host, start, [&](const lumo::Display* screen) { host.leave(screen); });
+  return run_viewer(host, start, fast, [&](const lumo::Display* screen) { host.leave(screen); });
 }

@@ -324,21 +324,43 @@ void WindowHost::wait(std::int64_t deadline_us, WaitReason reason) {
     if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
     const std::int64_t now = now_us();
     if (now >= deadline_us) return;
-    const std::int64_t wake = next_wake_us(deadline_us, now);
-    pollfd fds[2] = {{wake_read_fd_, POLLIN, 0}, {connection_fd_, POLLIN, 0}};
-    const timespec timeout = timespec_from_us(std::max<std::int64_t>(0, wake - now));
-    const int ready = ::ppoll(fds, connection_fd_ >= 0 ? 2 : 1, &timeout, nullptr);
-    if (ready < 0 && errno != EINTR) throw Interrupted{SIGHUP};
-    if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
-      char drain[64];
-      while (::read(wake_read_fd_, drain, sizeof drain) > 0) {
-      }
-    }
-    if (connection_fd_ >= 0 && ready > 0) {
-      if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw Interrupted{SIGHUP};  // the server went away
-      if ((fds[1].revents & POLLIN) != 0) events_may_wait_ = true;
+    poll_until(next_wake_us(deadline_us, now), now);
+  }
+}
+
+void WindowHost::poll_until(std::int64_t wake_us, std::int64_t now) {
+  pollfd fds[2] = {{wake_read_fd_, POLLIN, 0}, {connection_fd_, POLLIN, 0}};
+  const timespec timeout = timespec_from_us(std::max<std::int64_t>(0, wake_us - now));
+  const int ready = ::ppoll(fds, connection_fd_ >= 0 ? 2 : 1, &timeout, nullptr);
+  if (ready < 0 && errno != EINTR) throw Interrupted{SIGHUP};
+  if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
+    char drain[64];
+    while (::read(wake_read_fd_, drain, sizeof drain) > 0) {
     }
   }
+  if (connection_fd_ >= 0 && ready > 0) {
+    if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw Interrupted{SIGHUP};  // the server went away
+    if ((fds[1].revents & POLLIN) != 0) events_may_wait_ = true;
+  }
+}
+
+void WindowHost::frame(std::int64_t due_us) {
+  if (window_ == nullptr || keyboard_ == nullptr) {
+    sleep_until_us(due_us);
+    return;
+  }
+  // Keys reach the keyboard meanwhile; only the time ends the frame.
+  for (;;) {
+    if (events_may_wait_ || connection_fd_ < 0) {
+      events_may_wait_ = false;
+      pump_events();
+    }
+    throw_if_interrupted();
+    const std::int64_t now = now_us();
+    if (now >= due_us) break;
+    poll_until(due_us, now);
+  }
+  present();
 }
 
 std::int64_t WindowHost::now_us() { return monotonic_now_us(); }
