@@ -50,6 +50,12 @@ class Host {
   // first. Never spins. Returns at once when input is already waiting.
   virtual void wait(std::int64_t deadline_us, WaitReason reason) = 0;
 
+  // Called at every step boundary of a program. A host that cannot show the
+  // display now (a terminal too small for it) returns only once it can:
+  // meanwhile nothing advances, its clocks stand still and keys typed wait
+  // for later. Ctrl-C and the stop signals still end the wait.
+  virtual void hold_while_unseen() {}
+
   // Monotonic time in microseconds.
   virtual std::int64_t now_us() = 0;
 

@@ -58,6 +58,7 @@ void Runtime::check_hot_key_number(int n, const char* operation) const {
 }
 
 void Runtime::step() {
+  machine_.host.hold_while_unseen();
   if (failure_running_) return;
   Keyboard& keyboard = machine_.keyboard;
   for (int n = 1; n <= Keyboard::kHotKeys; ++n) {

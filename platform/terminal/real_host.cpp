@@ -149,6 +149,10 @@ void RealHost::present() {
 
 void RealHost::deliver(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
+    if (holding_ && event.kind != InputEvent::Kind::interrupt) {
+      held_events_.push_back(event);
+      continue;
+    }
     switch (event.kind) {
       case InputEvent::Kind::key: keyboard_->press(event.key); break;
       case InputEvent::Kind::lone_modifier: keyboard_->press_without_key(); break;
@@ -236,6 +240,7 @@ void RealHost::wait(std::int64_t deadline_us, WaitReason reason) {
   const std::uint64_t presses_before = keyboard_->presses();
   for (;;) {
     throw_if_interrupted();
+    hold_while_unseen();
     present();
     deliver_held_events();
     if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
@@ -248,9 +253,45 @@ void RealHost::wait(std::int64_t deadline_us, WaitReason reason) {
   }
 }
 
-std::int64_t RealHost::now_us() { return monotonic_now_us(); }
+void RealHost::hold_while_unseen() {
+  if (!entered_ || display_ == nullptr || holding_) return;
+  take_redraw_requests();
+  if (renderer_.fits()) return;
+  struct Hold {
+    RealHost& host;
+    std::int64_t from = monotonic_now_us();
+    explicit Hold(RealHost& h) : host(h) { host.holding_ = true; }
+    ~Hold() {
+      host.holding_ = false;
+      host.held_us_ += monotonic_now_us() - from;
+    }
+  } hold(*this);
+  while (!renderer_.fits()) {
+    throw_if_interrupted();
+    present();  // the too-small message
+    const std::int64_t now = now_us();
+    const auto escape = decoder_.timeout_deadline_us();
+    pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
+    const timespec timeout = timespec_from_us(escape ? std::max<std::int64_t>(0, *escape - now) : 0);
+    const int ready = ::ppoll(fds, 2, escape ? &timeout : nullptr, nullptr);
+    if (ready < 0 && errno != EINTR) throw Interrupted{SIGHUP};
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+      char drain[64];
+      while (::read(wake_read_fd_, drain, sizeof drain) > 0) {
+      }
+    }
+    if (ready > 0 && (fds[0].revents & POLLIN) != 0 && !read_input(now_us())) throw Interrupted{SIGHUP};
+    if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw Interrupted{SIGHUP};
+    if (escape && now_us() >= *escape) deliver(decoder_.expire(now_us()));
+    take_redraw_requests();
+  }
+  // A lone Escape typed last is one: the clock jumps back when the hold ends.
+  if (decoder_.timeout_deadline_us()) deliver(decoder_.expire(kForever));
+}
 
-double RealHost::clock_seconds() { return local_dos_clock_seconds(); }
+std::int64_t RealHost::now_us() { return monotonic_now_us() - held_us_; }
+
+double RealHost::clock_seconds() { return local_dos_clock_seconds(held_us_); }
 
 void RealHost::beep() {
   const std::int64_t now = now_us();

@@ -44,6 +44,9 @@ class RealHost : public Host {
   // Throws Interrupted on Ctrl-C (signal 0), SIGINT, SIGTERM, SIGHUP, SIGQUIT,
   // and SIGHUP when the terminal goes away.
   void wait(std::int64_t deadline_us, WaitReason reason) override;
+  // While the terminal is too small: its message, keys kept for later, the
+  // clocks stopped (now_us and clock_seconds leave out the time held).
+  void hold_while_unseen() override;
   std::int64_t now_us() override;
   double clock_seconds() override;
   void beep() override;
@@ -88,7 +91,10 @@ class RealHost : public Host {
   std::unique_ptr<ConsoleFontDevice> own_console_font_;
   ConsoleFontKeeper console_font_;
   KeyDecoder decoder_;
-  std::vector<InputEvent> held_events_;  // keys typed before a keyboard was attached
+  // Keys typed before a keyboard was attached, or while the screen was held.
+  std::vector<InputEvent> held_events_;
+  bool holding_ = false;
+  std::int64_t held_us_ = 0;  // all the time spent holding
   bool entered_ = false;
   bool kitty_available_ = false;
   bool kitty_pushed_ = false;

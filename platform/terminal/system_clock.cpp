@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <cmath>
+
 #include "platform/host.h"
 
 namespace lumo {
@@ -19,14 +21,15 @@ void sleep_until_us(std::int64_t deadline_us) {
   nanosleep(&pause, nullptr);
 }
 
-double local_dos_clock_seconds() {
+double local_dos_clock_seconds(std::int64_t behind_us) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   localtime_r(&now.tv_sec, &local);
   const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
                          static_cast<double>(now.tv_nsec) / 1e9;
-  return dos_clock_from_seconds(seconds);
+  const double behind = std::fmod(static_cast<double>(behind_us) / 1e6, 86400.0);
+  return dos_clock_from_seconds(std::fmod(seconds - behind + 86400.0, 86400.0));
 }
 
 }  // namespace lumo

@@ -5,8 +5,8 @@
 namespace lumo {
 
 std::int64_t monotonic_now_us();
-// The DOS clock from the local time of day.
-double local_dos_clock_seconds();
+// The DOS clock from the local time of day, `behind_us` behind it.
+double local_dos_clock_seconds(std::int64_t behind_us = 0);
 // Sleeps until monotonic_now_us() reaches the deadline, or a signal comes.
 void sleep_until_us(std::int64_t deadline_us);
 

@@ -322,6 +322,27 @@ TEST_F(ProbeTest, SmallTerminalSaysSoUntilLargeEnough) {
   expect_restored(0);
 }
 
+// While the terminal is too small the program holds: keys typed meanwhile
+// are not taken, they come once it is large enough; Ctrl-C still ends it.
+TEST_F(ProbeTest, TooSmallHoldsTheKeysUntilLargeEnough) {
+  start_ready();
+  session_->resize(60, 20);
+  ASSERT_TRUE(session_->wait_for_text("this one is 60x20")) << session_->capture_text();
+  session_->send_keys({"k", "l"});
+  // A second resize is drawn only after the keys before it were read.
+  session_->resize(62, 21);
+  ASSERT_TRUE(session_->wait_for_text("this one is 62x21")) << session_->capture_text();
+  EXPECT_EQ(read_file(dir_ / "probe.keys"), "");
+  session_->resize(80, 25);
+  ASSERT_TRUE(session_->wait_for_text("keys: 6B:25 6C:26")) << session_->capture_text();
+  EXPECT_EQ(read_file(dir_ / "probe.keys"), "6B:25\n6C:26\n");
+  session_->resize(70, 20);
+  ASSERT_TRUE(session_->wait_for_text("this one is 70x20")) << session_->capture_text();
+  session_->send_keys({"C-c"});
+  expect_restored(130);
+  EXPECT_EQ(read_file(dir_ / "probe.keys"), "6B:25\n6C:26\n");
+}
+
 TEST(ProbeWithoutTerminal, SaysSoAndEndsWithOne) {
   const fs::path probe = test::build_dir() / "tests" / "e2e_terminal_probe";
   const std::string out = run_output("cd /tmp && " + probe.string() + " </dev/null 2>&1; echo \"exit $?\"");

@@ -3,6 +3,7 @@
 // --final it leaves its last screen above the prompt). 'b' keeps it busy
 // for ten seconds without waiting; 'a' starts an any-key wait; 't' throws
 // an exception nobody catches, 'x' calls exit(3) and 'z' raises SIGSEGV.
+// Every key it takes is also noted in probe.keys, one a line.
 #include <signal.h>
 #include <unistd.h>
 
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
       }
       while (auto key = keyboard.take()) {
         keys.push_back(key_name(*key));
+        std::ofstream("probe.keys", std::ios::app) << keys.back() << "\n";
         if (key->ch == 'q') {
           show_keys(display, keys, keyboard.presses());
           host.leave(final_screen ? &display : nullptr);
