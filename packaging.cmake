@@ -1,0 +1,32 @@
+# Installing like other software, and the Debian package made from the same
+# rules:
+#   cmake --install build --prefix P
+#   cpack --config build/CPackConfig.cmake -B build/package   (a .deb)
+# P/bin holds the three programs, P/share/man/man1 their pages, P/share/doc
+# the README and docs/, and ${LUMO_SAMPLE_ISSUE_DIR} the sample issue that
+# magview names when it is started outside a magazine directory.
+set(CMAKE_INSTALL_DOCDIR share/doc/lumo-magazine CACHE PATH "documentation")
+include(GNUInstallDirs)
+
+install(TARGETS magview textedition dosrun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(page magview textedition dosrun)
+  configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page}.1.in ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        PATTERN "man" EXCLUDE)
+install(FILES ${LUMO_MAGAZINE_DIR}/data.dat ${LUMO_MAGAZINE_DIR}/kvx.com
+        DESTINATION ${LUMO_SAMPLE_ISSUE_DIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lumo-magazine)
+set(CPACK_PACKAGE_VENDOR "THE LUMO MAGAZINE")
+set(CPACK_PACKAGE_CONTACT "THE LUMO MAGAZINE developers <lumo@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "THE LUMO MAGAZINE, issue #1: a disk magazine of 1996 on an emulated PC")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the libraries' packages, from dpkg-shlibdeps
+set(CPACK_STRIP_FILES ON)
+include(CPack)
