@@ -16,6 +16,7 @@ reports=$(pwd)/build-asan/reports
 rm -rf "$reports"
 mkdir -p "$reports"
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:log_path=$reports/asan"
+export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
 status=0
 ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 600 || status=1
@@ -27,6 +28,6 @@ if [ -n "$(ls "$reports")" ]; then
   done
   status=1
 fi
-unset ASAN_OPTIONS UBSAN_OPTIONS
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 [ "$status" = 0 ] || exit "$status"
 FUZZ_JOBS=${FUZZ_JOBS:-$(nproc)} sh scripts/fuzz.sh "${1:-20}"
