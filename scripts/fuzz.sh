@@ -38,6 +38,8 @@ add sac "$issue"/*.sac
 add module "$issue"/*.S3M
 add psf /usr/share/consolefonts/FullGreek-VGA16.psf.gz /usr/share/consolefonts/Uni2-VGA16.psf.gz \
   /usr/share/consolefonts/Lat15-Terminus32x16.psf.gz
+# The same unpacked: mutations then reach the headers.
+for f in "$seeds"/psf/*.psf.gz; do gzip -dc "$f" > "${f%.gz}"; done
 add archive build/magazine/data.dat
 # A small archive too: mutations of it run far faster than of the whole issue.
 (cd "$issue" && zip -q -X "$root/$seeds/archive/small.zip" mag1.dat mag2.dat)
