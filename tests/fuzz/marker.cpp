@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "tests/fuzz/scratch.h"
-#include "viewer/data_directory.h"
+#include "services/data_directory.h"
 
 namespace fs = std::filesystem;
 
