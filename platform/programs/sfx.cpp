@@ -55,6 +55,15 @@ std::optional<fs::path> safe_relative(std::string_view stored) {
   return relative;
 }
 
+// Names the run keeps its own files under (the data directory's marker,
+// temporary files): an archive entry of such a name would pass for one.
+bool names_run_file(const fs::path& relative) {
+  for (const auto& part : relative) {
+    if (part.string().starts_with(".lumo-")) return true;
+  }
+  return false;
+}
+
 class Unpacker {
  public:
   Unpacker(fs::path destination, Output& out, WorkClock& work)
@@ -140,8 +149,9 @@ bool Unpacker::entry(archive* a, archive_entry* e) {
   const auto relative = safe_relative(name);
   const auto type = archive_entry_filetype(e);
   const bool link = archive_entry_hardlink(e) != nullptr || archive_entry_symlink(e) != nullptr;
-  if (!relative || link || (type != AE_IFREG && type != AE_IFDIR)) {
-    // Never written: a path that leaves this directory, a link, a device.
+  if (!relative || link || (type != AE_IFREG && type != AE_IFDIR) || names_run_file(*relative)) {
+    // Never written: a path that leaves this directory, a link, a device,
+    // a name of the run's own files.
     say(out_, "data.exe: refused " + name);
     ++refused_;
     return true;

@@ -78,6 +78,18 @@ TEST_F(ProgramsTest, ArchiveRefusesEntriesThatLeaveTheDirectory) {
                                             ""}));
 }
 
+TEST_F(ProgramsTest, ArchiveLeavesTheRunsOwnFilesAlone) {
+  write_file("work/.lumo-run", "the run's marker");
+  write_archive(test::make_zip({{".lumo-run", "the archive's"},
+                                {"sub/.lumo-unpack-abc123", "a fake temporary"},
+                                {"ok.txt", "fine"}}));
+  run("data.exe a");
+  EXPECT_EQ(read_file("work/.lumo-run"), "the run's marker");
+  EXPECT_EQ(names_in(root() / "work"), (std::vector<std::string>{".lumo-run", "data.exe", "ok.txt"}));
+  EXPECT_EQ(row(1), "data.exe: refused .lumo-run");
+  EXPECT_EQ(row(2), "data.exe: refused sub/.lumo-unpack-abc123");
+}
+
 TEST_F(ProgramsTest, DamagedArchiveLeavesNothingBehind) {
   const std::string zip = test::make_zip({{"one.txt", std::string(3000, 'a')},
                                           {"two.txt", std::string(3000, 'b')}},
