@@ -302,33 +302,22 @@ std::int64_t WindowHost::next_wake_us(std::int64_t deadline_us, std::int64_t now
   std::int64_t wake = deadline_us;
   const std::int64_t edge = next_vga_phase_change_us(now);
   if (edge < deadline_us && deadline_us - edge > kEdgeSlackUs) wake = edge;
-  if (connection_fd_ < 0) wake = std::min(wake, now + kBlindPollUs);
   return wake;
 }
 
-void WindowHost::wait(std::int64_t deadline_us, WaitReason reason) {
-  if (window_ == nullptr || keyboard_ == nullptr) {
-    if (deadline_us != kForever) sleep_until_us(deadline_us);
-    return;
+void WindowHost::take_events() {
+  // Only when the server's socket had data, or a call into SDL may have
+  // read some: most wakes are a poll's deadline and cost no round trip.
+  if (events_may_wait_ || connection_fd_ < 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    events_may_wait_ = false;
+    pump_events();
   }
-  const std::uint64_t presses_before = keyboard_->presses();
-  for (;;) {
-    // Only when the server's socket had data, or a call into SDL may have
-    // read some: most wakes are a poll's deadline and cost no round trip.
-    if (events_may_wait_ || connection_fd_ < 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-      events_may_wait_ = false;
-      pump_events();
-    }
-    throw_if_interrupted();
-    present();
-    if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
-    const std::int64_t now = now_us();
-    if (now >= deadline_us) return;
-    poll_until(next_wake_us(deadline_us, now), now);
-  }
+  throw_if_interrupted();
 }
 
-void WindowHost::poll_until(std::int64_t wake_us, std::int64_t now) {
+void WindowHost::poll_until(std::int64_t wake_us) {
+  const std::int64_t now = now_us();
+  if (connection_fd_ < 0) wake_us = std::min(wake_us, now + kBlindPollUs);
   pollfd fds[2] = {{wake_read_fd_, POLLIN, 0}, {connection_fd_, POLLIN, 0}};
   const timespec timeout = timespec_from_us(std::max<std::int64_t>(0, wake_us - now));
   const int ready = ::ppoll(fds, connection_fd_ >= 0 ? 2 : 1, &timeout, nullptr);
@@ -347,20 +336,31 @@ void WindowHost::poll_until(std::int64_t wake_us, std::int64_t now) {
 void WindowHost::frame(std::int64_t due_us) {
   if (window_ == nullptr || keyboard_ == nullptr) {
     sleep_until_us(due_us);
+    present();
     return;
   }
-  // Keys reach the keyboard meanwhile; only the time ends the frame.
-  for (;;) {
-    if (events_may_wait_ || connection_fd_ < 0) {
-      events_may_wait_ = false;
-      pump_events();
-    }
-    throw_if_interrupted();
-    const std::int64_t now = now_us();
-    if (now >= due_us) break;
-    poll_until(due_us, now);
+  take_events();
+  while (now_us() < due_us) {
+    poll_until(due_us);
+    take_events();
   }
   present();
+}
+
+void WindowHost::wait(std::int64_t deadline_us, WaitReason reason) {
+  if (window_ == nullptr || keyboard_ == nullptr) {
+    if (deadline_us != kForever) sleep_until_us(deadline_us);
+    return;
+  }
+  const std::uint64_t presses_before = keyboard_->presses();
+  for (;;) {
+    take_events();
+    present();
+    if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
+    const std::int64_t now = now_us();
+    if (now >= deadline_us) return;
+    poll_until(next_wake_us(deadline_us, now));
+  }
 }
 
 std::int64_t WindowHost::now_us() { return monotonic_now_us(); }

@@ -39,7 +39,8 @@ class WindowHost : public Host {
 
   void attach(Display& display, Keyboard& keyboard) override;
   void present() override;
-  // Sleeps to due_us taking in the window's events, then draws.
+  // Sleeps to due_us taking in the window's events (Ctrl-C, closing and the
+  // signals throw), then draws what changed.
   void frame(std::int64_t due_us) override;
   void wait(std::int64_t deadline_us, WaitReason reason) override;
   std::int64_t now_us() override;
@@ -56,11 +57,14 @@ class WindowHost : public Host {
   void handle_text(const char* utf8);
   void pump_events();
   void throw_if_interrupted();
+  // Takes in what SDL holds (when it may hold something), then throws on an
+  // interrupt or a closed window.
+  void take_events();
+  // One ppoll(2) on the server's socket and the self-pipe until wake_us.
+  void poll_until(std::int64_t wake_us);
   // Draws the changed part of the picture into the window.
   void draw(PixelRect changed, bool whole);
   std::int64_t next_wake_us(std::int64_t deadline_us, std::int64_t now) const;
-  // One ppoll(2) on the self-pipe and the server's socket until wake_us.
-  void poll_until(std::int64_t wake_us, std::int64_t now);
 
   PixelAspect aspect_;
   SDL_Window* window_ = nullptr;
