@@ -171,5 +171,33 @@ TEST_F(MagviewWindow, ChooserShowsTheFontsPixelsAndClosingRemovesTheDataDirector
   EXPECT_TRUE(fs::exists(dir_.path() / "data.dat"));
 }
 
+// Every way a window run is stopped from outside cleans up as a closed
+// terminal does.
+TEST_F(MagviewWindow, CtrlCAndSignalsCleanUpToo) {
+  struct Case {
+    const char* way;
+    int exit_status;
+  };
+  constexpr Case kCases[] = {{"ctrl+c", 130}, {"SIGTERM", 128 + SIGTERM}, {"SIGINT", 128 + SIGINT}};
+  for (const Case& c : kCases) {
+    magview_ = spawn({(build_dir() / "magview").string()}, dir_.path(), {x_.env(), "LUMO_FAST=1"});
+    ASSERT_GT(magview_, 0);
+    const std::string window = find_window();  // chosen without --window: stdin is no terminal
+    ASSERT_FALSE(window.empty()) << c.way << ": no window appeared";
+    const auto give_up = Clock::now() + kPatience;
+    while (!fs::exists(dir_.path() / "data") && Clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(dir_.path() / "data")) << c.way;
+    if (std::string(c.way) == "ctrl+c") {
+      run_shell(x("xdotool windowfocus --sync " + window + " key ctrl+c"));
+    } else {
+      ::kill(magview_, std::string(c.way) == "SIGTERM" ? SIGTERM : SIGINT);
+    }
+    EXPECT_EQ(wait_exit(magview_, std::chrono::seconds(30)), c.exit_status) << c.way;
+    magview_ = -1;
+    EXPECT_FALSE(fs::exists(dir_.path() / "data")) << c.way << ": the data directory is left behind";
+  }
+}
+
 }  // namespace
 }  // namespace lumo::test
