@@ -222,6 +222,7 @@ void RealHost::frame(std::int64_t due_us) {
     return;
   }
   throw_if_interrupted();
+  hold_while_unseen();  // work paced by frames holds too
   deliver_held_events();
   while (now_us() < due_us) {
     std::int64_t wake_us = due_us;
