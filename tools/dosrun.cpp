@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
               [&] { chosen.ansi = true; });
   parser.flag("--play", "run in this terminal with its keyboard; the last screen stays",
               [&] { chosen.play = true; });
+  parser.flag("--window", "with --play: in a window of its own instead of the terminal",
+              [&] { chosen.window = true; });
   parser.flag("--fast", "with --play: no pace of the PC, work takes no time (also LUMO_FAST=1)",
               [&] { chosen.fast = true; });
   parser.value("--dir", "DIR", "the current directory (default: where dosrun starts)",

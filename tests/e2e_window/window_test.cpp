@@ -110,10 +110,10 @@ class MagviewWindow : public ::testing::Test {
   std::string x(const std::string& args) { return "DISPLAY=" + x_.name() + " " + args; }
 
   // The window's id, once it is mapped.
-  std::string find_window() {
+  std::string find_window(const std::string& title = "THE LUMO MAGAZINE") {
     const auto give_up = Clock::now() + kPatience;
     while (Clock::now() < give_up) {
-      ShellRun found = run_shell(x("xdotool search --onlyvisible --name 'THE LUMO MAGAZINE' 2>/dev/null"));
+      ShellRun found = run_shell(x("xdotool search --onlyvisible --name " + shell_quote(title) + " 2>/dev/null"));
       if (found.exit_code == 0 && !found.output.empty()) return found.output.substr(0, found.output.find('\n'));
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -197,6 +197,33 @@ TEST_F(MagviewWindow, CtrlCAndSignalsCleanUpToo) {
     magview_ = -1;
     EXPECT_FALSE(fs::exists(dir_.path() / "data")) << c.way << ": the data directory is left behind";
   }
+}
+
+// dosrun --play --window: Pictureview shows a GIF in the window until a key
+// goes down, and a lone Shift is such a key.
+TEST_F(MagviewWindow, DosrunPlaysInAWindowAndALoneShiftEndsAnAnyKeyWait) {
+  ASSERT_EQ(run_shell("cd " + shell_quote(dir_.path().string()) + " && unzip -o -q data.dat pv.exe 1.gif").exit_code, 0);
+  magview_ = spawn({(build_dir() / "dosrun").string(), "--play", "--window", "--fast", "pv.exe 1.gif"}, dir_.path(),
+                   {x_.env()});
+  ASSERT_GT(magview_, 0);
+  const std::string window = find_window("dosrun");
+  ASSERT_FALSE(window.empty()) << "no window appeared";
+  // The picture fills the screen: most pixels are not black.
+  const auto give_up = Clock::now() + kPatience;
+  int lit = 0;
+  while (Clock::now() < give_up) {
+    const RgbImage shown = grab(window);
+    lit = 0;
+    for (int y = 0; y < shown.height; y += 4)
+      for (int x = 0; x < shown.width; x += 4) lit += !(shown.at(x, y) == Rgb{0, 0, 0});
+    if (lit > shown.width * shown.height / 32) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_GT(lit, 720 * 540 / 32) << "no picture in the window";
+  EXPECT_EQ(wait_exit(magview_, std::chrono::seconds(0)), -1) << "the picture waits for a key";
+  run_shell(x("xdotool windowfocus --sync " + window + " key shift"));
+  EXPECT_EQ(wait_exit(magview_, std::chrono::seconds(30)), 0);
+  magview_ = -1;
 }
 
 }  // namespace
