@@ -60,7 +60,24 @@ std::string ProgramOptions::help() const {
   for (const Option* option : order) {
     std::string left = option->name;
     if (!option->argument.empty()) left += " " + option->argument;
-    out << "  " << left << std::string(width - left.size() + 2, ' ') << option->help << "\n";
+    out << "  " << left << std::string(width - left.size() + 2, ' ');
+    // Help texts wrap at whole words below 80 columns, under their column.
+    const std::size_t indent = width + 4;
+    std::size_t column = indent;
+    std::istringstream words(option->help);
+    bool first = true;
+    for (std::string word; words >> word; first = false) {
+      if (!first && column + 1 + word.size() > 79) {
+        out << "\n" << std::string(indent, ' ');
+        column = indent;
+      } else if (!first) {
+        out << ' ';
+        ++column;
+      }
+      out << word;
+      column += word.size();
+    }
+    out << "\n";
   }
   if (!description_.empty()) out << "\n" << description_;
   return out.str();

@@ -85,7 +85,7 @@ int play(const Options& options) {
 
 int main(int argc, char** argv) {
   Options chosen;
-  lumo::ProgramOptions parser("dosrun", "[--ansi] [--play [--window] [--fast]] [--dir DIR] [--png FILE] COMMAND...",
+  lumo::ProgramOptions parser("dosrun", "[OPTION]... COMMAND...",
                               kDescription);
   parser.flag("--ansi", "load the resident ANSI driver first (as \"ansi.com /q\" does)",
               [&] { chosen.ansi = true; });

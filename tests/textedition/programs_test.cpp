@@ -134,6 +134,8 @@ TEST(Programs, CommandLinesAreAnsweredOrRefusedWithoutTouchingAnything) {
       EXPECT_EQ(ran.exit_code == 2, ran.err.find("usage: " + std::string(c.program)) != std::string::npos);
     }
     EXPECT_EQ(snapshot(dir.path()), before);
+    std::istringstream lines(ran.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   }
 }
 
