@@ -101,10 +101,17 @@ std::optional<PsfFont> read_psf(const std::filesystem::path& file, std::string& 
     read_psf1_table(d, 4 + count * d[3], font);
   } else if (d.size() >= 32 && le32(d, 0) == 0x864AB572u) {
     const std::uint32_t header_bytes = le32(d, 8), flags = le32(d, 12), count = le32(d, 16);
-    const std::uint32_t bytes_each = le32(d, 20);
-    font.height_px = static_cast<int>(le32(d, 24));
-    font.width_px = static_cast<int>(le32(d, 28));
-    font.bytes_per_row = (font.width_px + 7) / 8;
+    const std::uint32_t bytes_each = le32(d, 20), height = le32(d, 24), width = le32(d, 28);
+    // Every field is checked before it is counted with: a glyph is
+    // height rows of whole bytes, and nothing here is wider than 256.
+    if (width < 1 || width > 256 || height < 1 || height > 256 ||
+        bytes_each != height * ((width + 7) / 8)) {
+      error = file.string() + " has a glyph size that does not add up";
+      return std::nullopt;
+    }
+    font.height_px = static_cast<int>(height);
+    font.width_px = static_cast<int>(width);
+    font.bytes_per_row = static_cast<int>((width + 7) / 8);
     if (!(flags & 0x01)) { error = file.string() + " has no Unicode table"; return std::nullopt; }
     if (count > 65536 || bytes_each > 4096 ||
         !cut_glyphs(d, header_bytes, count, bytes_each, font)) {

@@ -108,6 +108,12 @@ TEST_F(FontTools, UnusableFontsAreRefusedWithAReason) {
   no_table[12] = 0;  // flags: no Unicode table
   std::string cut = psf2({"A", "B"});
   cut.resize(40);
+  // Header fields at 20 (bytes a glyph), 24 (height) and 28 (width).
+  auto with_field = [](std::size_t at, std::uint32_t value) {
+    std::string font = psf2({"A"});
+    for (int i = 0; i < 4; ++i) font[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return font;
+  };
   struct Case {
     const char* name;
     std::string bytes;
@@ -115,7 +121,12 @@ TEST_F(FontTools, UnusableFontsAreRefusedWithAReason) {
   };
   const Case kCases[] = {{"text.psf", "hello, not a font", "not a PSF font"},
                          {"plain.psf", no_table, "no Unicode table"},
-                         {"cut.psf", cut, "cut short"}};
+                         {"cut.psf", cut, "cut short"},
+                         {"widest.psf", with_field(28, 0x7FFFFFFF), "glyph size"},
+                         {"no-width.psf", with_field(28, 0), "glyph size"},
+                         {"tall.psf", with_field(24, 0xFFFFFFFF), "glyph size"},
+                         // 8x16 glyphs of one byte each: 16 rows would be read from 1
+                         {"thin-glyphs.psf", with_field(20, 1), "glyph size"}};
   for (const Case& c : kCases) {
     std::string error;
     EXPECT_FALSE(fontgen::read_psf(write(c.name, c.bytes), error)) << c.name;
