@@ -21,7 +21,8 @@ bool fast_by_environment() {
 
 void WorkClock::catch_up() {
   const std::int64_t now_ns = host_now_ns(host_);
-  if (work_end_ns_ >= now_ns) return;
+  // Within the microsecond a frame's due time was rounded up to, the work goes on.
+  if (now_ns < work_end_ns_ + 1000) return;
   // The PC was idle (waiting, or the host was slower than the work's pace):
   // the work starts now, and the next frame is the next one of the grid.
   work_end_ns_ = now_ns;

@@ -67,7 +67,7 @@ class WorkClock {
   Host& host_;
   bool instant_ = false;
   std::int64_t work_end_ns_ = 0;
-  std::int64_t next_frame_ns_ = 0;
+  std::int64_t next_frame_ns_ = kFrameNs;
 };
 
 }  // namespace lumo
