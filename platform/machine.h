@@ -34,6 +34,9 @@ class Machine {
 
   // Every command line handed to the interpreter, in order, as written.
   std::vector<std::string> command_log;
+  // Why the last "data.exe a" unpacked nothing (its output may go to NUL),
+  // empty when it unpacked.
+  std::string unpack_failure;
 };
 
 }  // namespace lumo

@@ -1,14 +1,19 @@
-// The marker and the leftover check of the data directory both programs unpack into.
+// The claim, the marker, the removal and the leftover check of the data
+// directory both programs unpack into.
 #include "services/data_directory.h"
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -17,6 +22,7 @@
 
 #include "platform/archive_reader.h"
 #include "platform/cp437.h"
+#include "platform/regular_file.h"
 #include "services/runtime.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +31,9 @@ namespace lumo {
 namespace {
 
 constexpr std::string_view kMarkerHeading = "LUMO RUN MARKER 1";
+// The temporary names under which the unpack and copy write a file before
+// renaming it into place: a run cut off leaves them, and they are ours.
+constexpr std::string_view kTemporaryPrefixes[] = {".lumo-unpack-", ".lumo-copy-"};
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -42,7 +51,102 @@ std::optional<fs::path> find_entry(const fs::path& dir, std::string_view name) {
   return std::nullopt;
 }
 
-// Lower-case relative path -> size in bytes.
+// --- What this run claimed: plain data, prepared for the signal path. ---
+
+struct OwnDirectory {
+  int start_fd = -1;
+  char name[256] = {};  // the data directory's name in the starting directory
+  dev_t device = 0;
+  ino_t inode = 0;
+  volatile sig_atomic_t claimed = 0;
+};
+OwnDirectory own;
+
+// The main path's own: the starting directory, and why the unpack left
+// nothing, for the reader.
+fs::path own_start;
+std::string problem;
+
+struct LinuxDirent64 {
+  ino64_t d_ino;
+  off64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[1];
+};
+
+constexpr int kMaxDepth = 32;
+constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool is_marker(const char* name) {
+  return std::strlen(name) == kRunMarkerName.size() &&
+         std::memcmp(name, kRunMarkerName.data(), kRunMarkerName.size()) == 0;
+}
+
+// Removes everything in dir_fd (links as links, never followed), keeping
+// the marker when asked. Reads the directory again after each pass, since
+// entries removed while it is read may hide others. Only system calls, so
+// a signal handler may run it. True when nothing else is left.
+bool empty_directory(int dir_fd, int depth, bool keep_marker) {
+  alignas(8) char buffer[2048];
+  for (;;) {
+    if (::lseek(dir_fd, 0, SEEK_SET) != 0) return false;
+    bool removed = false;
+    bool left = false;
+    for (;;) {
+      const long got = ::syscall(SYS_getdents64, dir_fd, buffer, sizeof buffer);
+      if (got < 0) return false;
+      if (got == 0) break;
+      for (long at = 0; at < got;) {
+        const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
+        at += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (keep_marker && is_marker(name)) continue;
+        if (::unlinkat(dir_fd, name, 0) == 0) {
+          removed = true;
+          continue;
+        }
+        if (errno == EISDIR && depth < kMaxDepth) {
+          const int sub = ::openat(dir_fd, name, kOpenDirectory);
+          if (sub >= 0) {
+            empty_directory(sub, depth + 1, false);
+            ::close(sub);
+          }
+          if (::unlinkat(dir_fd, name, AT_REMOVEDIR) == 0) {
+            removed = true;
+            continue;
+          }
+        }
+        left = true;
+      }
+    }
+    if (!left) return true;
+    if (!removed) return false;
+  }
+}
+
+// The interrupt signals, held back while the directory is made and claimed,
+// so that it is never there without being known as ours.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signal);
+    ::sigprocmask(SIG_BLOCK, &set, &before_);
+  }
+  ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
+// --- The marker ---
+
+// Relative path as written -> size in bytes.
 using Manifest = std::map<std::string, std::uintmax_t>;
 
 void read_archive_entries(const fs::path& archive_file, bool seekable, Manifest& manifest) {
@@ -52,16 +156,17 @@ void read_archive_entries(const fs::path& archive_file, bool seekable, Manifest&
   } else {
     archive_read_support_format_zip_streamable(reader.get());
   }
-  if (archive_read_open_filename(reader.get(), archive_file.c_str(), 16384) == ARCHIVE_OK) {
-    archive_entry* entry = nullptr;
-    while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
-      const char* name = archive_entry_pathname(entry);
-      if (name != nullptr && archive_entry_filetype(entry) == AE_IFREG) {
-        manifest[lower(name)] =
-            static_cast<std::uintmax_t>(std::max<la_int64_t>(0, archive_entry_size(entry)));
-      }
-      archive_read_data_skip(reader.get());
+  if (archive_read_open_filename(reader.get(), archive_file.c_str(), 16384) != ARCHIVE_OK) return;
+  archive_entry* entry = nullptr;
+  while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+    const char* name = archive_entry_pathname(entry);
+    if (name != nullptr && archive_entry_filetype(entry) == AE_IFREG) {
+      // Exactly as the unpack writes it: I.dat and i.dat are two files.
+      std::uintmax_t& size = manifest[name];
+      size = std::max(size, static_cast<std::uintmax_t>(
+                                std::max<la_int64_t>(0, archive_entry_size(entry))));
     }
+    archive_read_data_skip(reader.get());
   }
 }
 
@@ -70,12 +175,23 @@ void read_archive_entries(const fs::path& archive_file, bool seekable, Manifest&
 Manifest expected_files(const fs::path& start) {
   Manifest manifest;
   const auto archive_file = find_entry(start, "data.dat");
-  if (!archive_file) return manifest;
+  if (!archive_file || !regular_file_within(*archive_file, kMaxCopyBytes)) return manifest;
   read_archive_entries(*archive_file, true, manifest);
   if (manifest.empty()) read_archive_entries(*archive_file, false, manifest);
   std::error_code ec;
   manifest["data.exe"] = fs::file_size(*archive_file, ec);
   return manifest;
+}
+
+bool write_marker(const fs::path& dir) {
+  std::ofstream out(dir / kRunMarkerName);
+  out << kMarkerHeading << "\n"
+      << "pid " << ::getpid() << "\n";
+  for (const auto& [name, size] : expected_files(dir.parent_path())) {
+    out << "file " << size << " " << name << "\n";
+  }
+  out.close();
+  return !out.fail();
 }
 
 struct Marker {
@@ -84,9 +200,8 @@ struct Marker {
 };
 
 std::optional<Marker> read_marker(const fs::path& dir) {
-  std::error_code ec;
   const fs::path file = dir / kRunMarkerName;
-  if (!fs::is_regular_file(fs::symlink_status(file, ec))) return std::nullopt;
+  if (!regular_file_within(file, kMaxListBytes)) return std::nullopt;
   std::ifstream in(file);
   std::string line;
   if (!std::getline(in, line) || line != kMarkerHeading) return std::nullopt;
@@ -111,27 +226,43 @@ std::optional<Marker> read_marker(const fs::path& dir) {
 
 bool process_alive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
-// True when every file below `dir` is one the marker lists, no larger than
-// listed (an interrupted unpack leaves a file short), and nothing else is
-// there: no links, no files the reader added.
-bool holds_only_marked_files(const fs::path& dir, const Marker& marker) {
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
-       it.increment(ec)) {
-    const fs::file_status status = it->symlink_status(ec);
-    if (ec) return false;
-    if (fs::is_directory(status)) continue;
-    if (!fs::is_regular_file(status)) return false;
-    const std::string name = lower(fs::relative(it->path(), dir, ec).generic_string());
-    if (name == kRunMarkerName) continue;
-    const auto listed = marker.files.find(name);
-    if (listed == marker.files.end()) return false;
-    if (it->file_size(ec) > listed->second || ec) return false;
-  }
-  return !ec;
+bool is_temporary_name(const std::string& name) {
+  return std::any_of(std::begin(kTemporaryPrefixes), std::end(kTemporaryPrefixes),
+                     [&](std::string_view prefix) { return name.starts_with(prefix); });
 }
 
-std::string refusal(std::string_view program, const fs::path& found, std::string_view why) {
+// The first path below `dir` that is not a file the marker lists (no larger
+// than listed: an interrupted unpack leaves a file short) or a temporary
+// file of the unpack or copy (no larger than the largest listed file):
+// anything else, links too, may be the reader's. Nothing when all is ours.
+std::optional<fs::path> first_foreign_path(const fs::path& dir, const Marker& marker) {
+  std::uintmax_t largest = 0;
+  for (const auto& [name, size] : marker.files) largest = std::max(largest, size);
+  std::error_code ec;
+  auto it = fs::recursive_directory_iterator(dir, ec);
+  for (; !ec && it != fs::end(it); it.increment(ec)) {
+    const fs::file_status status = it->symlink_status(ec);
+    if (ec) return it->path();
+    if (fs::is_directory(status)) continue;
+    if (!fs::is_regular_file(status)) return it->path();
+    const std::string name = fs::relative(it->path(), dir, ec).generic_string();
+    if (name == kRunMarkerName) continue;
+    const std::uintmax_t size = it->file_size(ec);
+    if (ec) return it->path();
+    const auto listed = marker.files.find(name);
+    if (listed != marker.files.end() ? size <= listed->second
+                                     : is_temporary_name(it->path().filename().string()) &&
+                                           size <= largest) {
+      continue;
+    }
+    return it->path();
+  }
+  if (ec) return dir;
+  return std::nullopt;
+}
+
+std::string refusal(std::string_view program, const fs::path& found, std::string_view why,
+                    const fs::path& to_deal_with) {
   std::string text(program);
   text += ": cannot start: ";
   text += found.string();
@@ -143,11 +274,15 @@ std::string refusal(std::string_view program, const fs::path& found, std::string
       " unpacks the issue into a directory named data beside data.dat and removes that "
       "directory with everything in it when it ends, so it leaves an existing one alone.\n"
       "Move or rename ";
-  text += found.string();
+  text += to_deal_with.string();
   text += " (or start ";
   text += program;
   text += " in a copy of the magazine directory), then start it again.";
   return text;
+}
+
+std::string refusal(std::string_view program, const fs::path& found, std::string_view why) {
+  return refusal(program, found, why, found);
 }
 
 // Why `dir` is not provably a leftover of an earlier run, or nothing.
@@ -163,10 +298,30 @@ std::optional<std::string> not_a_leftover(const fs::path& dir, std::string_view 
                    " and is in use by a run of the magazine that is still going (process " +
                        std::to_string(marker->pid) + ")");
   }
-  if (!holds_only_marked_files(dir, *marker)) {
-    return refusal(program, dir, " (left by an earlier run, but it holds files that run did not put there)");
+  if (const auto foreign = first_foreign_path(dir, *marker)) {
+    return refusal(program, dir,
+                   " (left by an earlier run, but that run did not put " + foreign->string() +
+                       " there)",
+                   *foreign);
   }
   return std::nullopt;
+}
+
+std::string cannot_make(std::string_view program, const fs::path& start) {
+  std::string text(program);
+  text += ": cannot make its data directory in\n  ";
+  text += start.string();
+  text += "\nIt is read-only or the disk is full; nothing was unpacked or changed.\n";
+  text += "Start ";
+  text += program;
+  text += " in a copy of the magazine directory that can be written to.";
+  return text;
+}
+
+void print_lines(Runtime& rt, const std::string& message) {
+  std::istringstream lines(message);
+  std::string line;
+  while (std::getline(lines, line)) rt.print_line(utf8_to_cp437(line));
 }
 
 }  // namespace
@@ -184,46 +339,117 @@ std::optional<std::string> prepare_data_directory(const fs::path& start, std::st
   }
   for (const fs::path& dir : found) {
     fs::remove_all(dir, ec);
-    if (ec) return refusal(program, dir, " (left by an earlier run; removing it failed)");
+    if (ec) {
+      return refusal(program, dir, " (left by an earlier run; removing it failed: " + ec.message() + ")");
+    }
   }
   return std::nullopt;
 }
 
-void mark_data_directory(const fs::path& start) {
+bool claim_data_directory(const fs::path& start) {
   const auto dir = find_entry(start, "data");
   std::error_code ec;
-  if (!dir || !fs::is_directory(fs::symlink_status(*dir, ec)) || !fs::is_empty(*dir, ec)) return;
-  std::ofstream out(*dir / kRunMarkerName);
-  out << kMarkerHeading << "\n"
-      << "pid " << ::getpid() << "\n";
-  for (const auto& [name, size] : expected_files(start))
-    out << "file " << size << " " << name << "\n";
+  if (!dir || !fs::is_directory(fs::symlink_status(*dir, ec)) || !fs::is_empty(*dir, ec) || ec) {
+    return false;
+  }
+  const std::string name = dir->filename().string();
+  if (name.size() >= sizeof own.name) return false;
+  const int start_fd = ::open(start.c_str(), kOpenDirectory);
+  if (start_fd < 0) return false;
+  struct stat st {};
+  if (::fstatat(start_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+    ::close(start_fd);
+    return false;
+  }
+  own.claimed = 0;  // a claim before (tests run several) is forgotten, not removed
+  if (own.start_fd >= 0) ::close(own.start_fd);
+  own.start_fd = start_fd;
+  std::memcpy(own.name, name.c_str(), name.size() + 1);
+  own.device = st.st_dev;
+  own.inode = st.st_ino;
+  own.claimed = 1;
+  if (!write_marker(*dir)) {
+    remove_own_data_directory();
+    return false;
+  }
+  return true;
 }
 
-bool remove_own_data_directory(const fs::path& start) {
-  const auto dir = find_entry(start, "data");
-  if (!dir) return false;
-  const auto marker = read_marker(*dir);
-  if (!marker || marker->pid != static_cast<long>(::getpid())) return false;
-  std::error_code ec;
-  fs::remove_all(*dir, ec);
-  return !ec;
+bool is_own_data_directory(const fs::path& dir) {
+  if (own.claimed == 0) return false;
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && st.st_dev == own.device && st.st_ino == own.inode;
 }
 
-void unpack_issue(Runtime& rt) {
-  rt.run_command("md .\\data");
-  mark_data_directory(rt.machine().dos.current_directory());
+bool remove_own_data_directory() {
+  if (own.claimed == 0) return true;
+  const int dir_fd = ::openat(own.start_fd, own.name, kOpenDirectory);
+  if (dir_fd < 0) {
+    if (errno != ENOENT) return false;
+    own.claimed = 0;  // gone already (dk.exe did its work)
+    return true;
+  }
+  struct stat st {};
+  if (::fstat(dir_fd, &st) != 0 || st.st_dev != own.device || st.st_ino != own.inode) {
+    ::close(dir_fd);  // another directory stands under that name now: not ours
+    own.claimed = 0;
+    return true;
+  }
+  const bool emptied = empty_directory(dir_fd, 0, true);
+  if (emptied) ::unlinkat(dir_fd, kRunMarkerName.data(), 0);
+  ::close(dir_fd);
+  if (!emptied || ::unlinkat(own.start_fd, own.name, AT_REMOVEDIR) != 0) return false;
+  own.claimed = 0;
+  return true;
+}
+
+void unpack_issue(Runtime& rt, std::string_view program) {
+  Machine& machine = rt.machine();
+  const fs::path start = machine.dos.current_directory();
+  own_start = start;
+  problem.clear();
+  bool claimed = false;
+  {
+    const InterruptsHeld held;
+    rt.run_command("md .\\data");
+    claimed = claim_data_directory(start);
+  }
+  if (!claimed) {
+    // The lines that follow would act in the starting directory itself.
+    print_lines(rt, cannot_make(program, start));
+    throw ProgramEnd{1};
+  }
+  machine.unpack_failure.clear();
   rt.run_command("copy data.dat .\\data\\data.exe >nul");
   rt.run_command("cd .\\data");
+  if (!is_own_data_directory(machine.dos.current_directory())) return;
+  const bool archive_copied = find_entry(machine.dos.current_directory(), "data.exe").has_value();
   rt.run_command("data.exe a >nul:");
+  if (!archive_copied) {
+    problem = "there is no data.dat in " + start.string() + " (or it is not a file of at most " +
+              std::to_string(kMaxCopyBytes >> 20) + " MiB)";
+  } else if (!machine.unpack_failure.empty()) {
+    problem = machine.unpack_failure;
+  }
+}
+
+std::optional<std::string> unpack_problem() {
+  if (problem.empty()) return std::nullopt;
+  return "data.dat could not be unpacked: " + problem;
+}
+
+bool prepare_clean_up(Runtime& rt) {
+  Dos& dos = rt.machine().dos;
+  if (is_own_data_directory(dos.current_directory()) && !find_entry(own_start, "dk.exe")) return true;
+  remove_own_data_directory();
+  if (!own_start.empty()) dos.set_current_directory(own_start);
+  return false;
 }
 
 void refuse_foreign_data_directory(Runtime& rt, std::string_view program) {
   const auto message = prepare_data_directory(rt.machine().dos.current_directory(), program);
   if (!message) return;
-  std::istringstream lines(*message);
-  std::string line;
-  while (std::getline(lines, line)) rt.print_line(utf8_to_cp437(line));
+  print_lines(rt, *message);
   throw ProgramEnd{1};
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/machine.h"
 #include "platform/program_options.h"
+#include "platform/terminal/exit_guard.h"
 #include "platform/terminal/line_host.h"
 #include "services/runtime.h"
 #include "textedition/textedition.h"
@@ -28,7 +29,7 @@ Files:
 
 Exit status:
   0   done (without data.dat it says so all the same, and writes nothing)
-  1   it could not start (a foreign data/)
+  1   it could not start (a foreign data/, or no data/ could be made)
   2   a bad command line
   70  an internal error
   130 Ctrl-C; 128+N on signal N
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Interrupt signals remove the data directory and end the program at once.
+  lumo::exit_guard::set_clean_up([] { lumo::remove_own_data_directory(); });
+  lumo::exit_guard::install_without_terminal();
   lumo::LineHost host;
   lumo::Machine machine(host, start);
   machine.work.set_instant(true);  // lines, not a screen: nothing to watch being drawn
@@ -63,13 +67,13 @@ int main(int argc, char** argv) {
   } catch (const lumo::ProgramEnd& end) {
     exit_code = end.exit_code;
   } catch (const lumo::Interrupted& interrupt) {
-    lumo::remove_own_data_directory(start);
     exit_code = interrupt.exit_code();
   } catch (const std::exception& error) {
-    lumo::remove_own_data_directory(start);
     std::cerr << "textedition: internal error: " << error.what() << '\n';
     exit_code = 70;
   }
+  lumo::remove_own_data_directory();
   host.finish();
+  if (const auto problem = lumo::unpack_problem()) std::cerr << "textedition: " << *problem << '\n';
   return exit_code;
 }

@@ -14,17 +14,19 @@ void build_edition(Runtime& rt) {
   rt.print_line("");
   rt.print_line("Please Wait DECRUNCING . . .");
   show_lines(rt);
-  unpack_issue(rt);
+  unpack_issue(rt, "textedition");
   rt.print_line("Calculating . . . ");
   show_lines(rt);
   rt.run_command("copy lumo01.asc .. >nul:");
-  rt.run_command("copy dk.exe .. >nul:");
-  rt.run_command("cd ..");
-  rt.run_command("dk .\\data  >nul:");
-  rt.run_command("del dk.exe >nul:");
+  if (prepare_clean_up(rt)) {
+    rt.run_command("copy dk.exe .. >nul:");
+    rt.run_command("cd ..");
+    rt.run_command("dk .\\data  >nul:");
+    rt.run_command("del dk.exe >nul:");
+  }
   // Without the archive there is no dk.exe: the directory this run made
   // goes all the same.
-  remove_own_data_directory(rt.machine().dos.current_directory());
+  remove_own_data_directory();
   rt.print_line("File : lumo01.asc was created ");
   show_lines(rt);
 }

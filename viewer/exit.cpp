@@ -33,14 +33,16 @@ void clean_up_and_end(Viewer& v) {
   rt.clear_window();
   rt.run_command("type end.ans");
   rt.run_command("ansi.com /U ");
-  rt.run_command("cd ..");
-  rt.run_command("copy .\\data\\dk.exe >nul ");
-  rt.run_command("dk data >nul:");
-  rt.run_command("del dk.exe >nul");
+  if (prepare_clean_up(rt)) {
+    rt.run_command("cd ..");
+    rt.run_command("copy .\\data\\dk.exe >nul ");
+    rt.run_command("dk data >nul:");
+    rt.run_command("del dk.exe >nul");
+  }
   rt.run_command("kvx.com");
   // When dk.exe could not do its work (no archive, so no dk.exe), the
   // directory this run made would stay behind: it goes all the same.
-  remove_own_data_directory(rt.machine().dos.current_directory());
+  remove_own_data_directory();
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "platform/machine.h"
 #include "platform/program_options.h"
+#include "platform/terminal/exit_guard.h"
 #include "platform/terminal/real_host.h"
 #include "platform/window/window_host.h"
 #include "services/runtime.h"
@@ -42,7 +44,8 @@ Files:
 
 Exit status:
   0   the magazine ended (Exit, or a failure report)
-  1   it could not start (no data.dat, a foreign data/, no terminal or window)
+  1   it could not start (no data.dat, a foreign data/ or none could be made,
+      no terminal or window)
   2   a bad command line
   70  an internal error
   130 Ctrl-C; 128+N on signal N
@@ -57,24 +60,29 @@ int run_viewer(lumo::Host& host, const std::filesystem::path& start, bool fast,
   if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
   lumo::Runtime runtime(machine);
   lumo::Viewer viewer(runtime);
+  // Every way out removes the data directory while the signal handlers are
+  // still in place (a signal then completes the removal), and only then
+  // gives the screen back: leave() puts back the default actions.
+  int exit_code = 0;
+  const lumo::Display* last_picture = &machine.display;  // closing art above the prompt
+  std::string internal_error;
   try {
     lumo::run_magview(viewer);
   } catch (const lumo::ProgramEnd& end) {
-    // The closing art and the sign-off stay visible above the prompt.
-    leave(&machine.display);
-    return end.exit_code;
+    exit_code = end.exit_code;
   } catch (const lumo::Interrupted& interrupt) {
-    leave(nullptr);
-    lumo::remove_own_data_directory(start);
-    return interrupt.exit_code();
+    exit_code = interrupt.exit_code();
+    last_picture = nullptr;
   } catch (const std::exception& error) {
-    leave(nullptr);
-    lumo::remove_own_data_directory(start);
-    std::cerr << "magview: internal error: " << error.what() << '\n';
-    return 70;
+    exit_code = 70;
+    last_picture = nullptr;
+    internal_error = error.what();
   }
-  leave(&machine.display);
-  return 0;
+  lumo::remove_own_data_directory();
+  leave(last_picture);
+  if (!internal_error.empty()) std::cerr << "magview: internal error: " << internal_error << '\n';
+  if (const auto problem = lumo::unpack_problem()) std::cerr << "magview: " << *problem << '\n';
+  return exit_code;
 }
 
 }  // namespace
@@ -111,10 +119,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The signal path removes the data directory too; run_viewer() does it
+  // on every other way out.
+  lumo::exit_guard::set_clean_up([] { lumo::remove_own_data_directory(); });
   if (window) {
     lumo::WindowHost host(aspect);
     if (const auto reason = host.enter("THE LUMO MAGAZINE")) {
-      lumo::remove_own_data_directory(start);
       std::cerr << "magview: " << *reason << '\n';
       return 1;
     }

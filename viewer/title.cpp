@@ -51,7 +51,7 @@ ScreenId show_title(Viewer& v) {
   rt.set_colour(7);
   rt.print_line(kCredit);
   rt.set_colour(15, 0);
-  unpack_issue(rt);
+  unpack_issue(rt, "magview");
   return ScreenId::choose_font;
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ std::vector<std::string> entry_names(int dir_fd) {
     if (name != "." && name != "..") names.push_back(name);
   }
   ::closedir(dir);
+  // Hidden names last: a marker such as the magazine's .lumo-run is the
+  // last to go, so a removal cut short leaves a directory still marked.
+  std::stable_partition(names.begin(), names.end(), [](const std::string& n) { return n[0] != '.'; });
   return names;
 }
 

@@ -66,8 +66,8 @@ bool names_run_file(const fs::path& relative) {
 
 class Unpacker {
  public:
-  Unpacker(fs::path destination, Output& out, WorkClock& work)
-      : destination_(std::move(destination)), out_(out), work_(work) {}
+  Unpacker(fs::path destination, Output& out, WorkClock& work, std::string& failure)
+      : destination_(std::move(destination)), out_(out), work_(work), failure_(failure) {}
   ~Unpacker() { discard(); }
   Unpacker(const Unpacker&) = delete;
   Unpacker& operator=(const Unpacker&) = delete;
@@ -90,6 +90,7 @@ class Unpacker {
   fs::path destination_;
   Output& out_;
   WorkClock& work_;
+  std::string& failure_;
   std::vector<Pending> pending_;
   std::vector<fs::path> created_dirs_;
   std::int64_t total_bytes_ = 0;
@@ -98,6 +99,7 @@ class Unpacker {
 };
 
 bool Unpacker::fail(std::string_view why) {
+  failure_ = why;
   say(out_, std::string("data.exe: ") + std::string(why) + "; nothing was unpacked");
   discard();
   return false;
@@ -220,7 +222,9 @@ void run_sfx(ProgramCall& call) {
     say(call.out, "Self-extracting issue archive: run it with the argument a to unpack it here.");
     return;
   }
-  Unpacker unpacker(call.machine.dos.current_directory(), call.out, call.machine.work);
+  call.machine.unpack_failure.clear();
+  Unpacker unpacker(call.machine.dos.current_directory(), call.out, call.machine.work,
+                    call.machine.unpack_failure);
   unpacker.run(call.program_file);
 }
 

@@ -31,6 +31,8 @@ struct Guard {
   volatile sig_atomic_t redraw = 0;
   volatile sig_atomic_t resize = 0;
   volatile sig_atomic_t entered_again = 0;  // by on_continue, while on_stop waits
+  volatile sig_atomic_t has_terminal = 0;
+  void (*clean_up)() = nullptr;
 };
 Guard guard;
 
@@ -66,13 +68,17 @@ void leave_for_now() {
   ::tcsetattr(guard.in_fd, TCSANOW, &guard.saved);
 }
 
+// The end of every signal path: the terminal back, the clean-up, death.
+[[noreturn]] void restore_clean_up_and_die(int signal) {
+  restore_terminal_now();
+  if (guard.clean_up != nullptr) guard.clean_up();
+  die_by_signal(signal);
+}
+
 void on_interrupt(int signal) {
   const int saved_errno = errno;
-  if (guard.installed == 0) die_by_signal(signal);
-  if (guard.pending_interrupt != 0) {  // the second one: no more waiting
-    restore_terminal_now();
-    die_by_signal(signal);
-  }
+  // No wait takes it up without a terminal; the second one: no more waiting.
+  if (guard.has_terminal == 0 || guard.pending_interrupt != 0) restore_clean_up_and_die(signal);
   guard.pending_interrupt = signal;
   wake();
   ::alarm(kFallbackSeconds);
@@ -82,14 +88,10 @@ void on_interrupt(int signal) {
 void on_fallback_alarm(int) {
   const int signal = guard.pending_interrupt;
   if (signal == 0) return;
-  restore_terminal_now();
-  die_by_signal(signal);
+  restore_clean_up_and_die(signal);
 }
 
-void on_fatal(int signal) {
-  restore_terminal_now();
-  die_by_signal(signal);
-}
+void on_fatal(int signal) { restore_clean_up_and_die(signal); }
 
 // Raw mode and the alternate screen again, and a full redraw asked for.
 void enter_again() {
@@ -154,6 +156,7 @@ void handle(SavedAction& slot, int signal, void (*handler)(int), bool respect_ig
 
 void on_terminate() {
   restore_terminal_now();
+  if (guard.clean_up != nullptr) guard.clean_up();
   if (previous_terminate != nullptr) previous_terminate();
   std::abort();
 }
@@ -172,6 +175,7 @@ void install(int in_fd, int out_fd, const termios& saved, const termios& raw, in
   guard.pending_interrupt = 0;
   guard.redraw = 0;
   guard.resize = 0;
+  guard.has_terminal = 1;
   guard.installed = 1;
   std::size_t slot = 0;
   // Signals the caller of the program chose to ignore (nohup, a background
@@ -188,6 +192,18 @@ void install(int in_fd, int out_fd, const termios& saved, const termios& raw, in
     exit_hook_registered = true;
   }
 }
+
+void install_without_terminal() {
+  guard.pending_interrupt = 0;
+  guard.has_terminal = 0;
+  guard.installed = 1;
+  std::size_t slot = 0;
+  for (int signal : kInterruptSignals) handle(saved_actions[slot++], signal, on_interrupt, true);
+  for (int signal : kFatalSignals) handle(saved_actions[slot++], signal, on_fatal, false);
+  previous_terminate = std::set_terminate(on_terminate);
+}
+
+void set_clean_up(void (*clean_up)()) { guard.clean_up = clean_up; }
 
 void uninstall() {
   if (guard.installed == 0) return;
@@ -223,7 +239,7 @@ void restore_terminal_now() {
   if (void (*hook)() = restore_hook; hook != nullptr) hook();
   if (guard.installed == 0) return;
   guard.installed = 0;
-  leave_for_now();
+  if (guard.has_terminal != 0) leave_for_now();
 }
 
 void die_by_signal(int signal) {

@@ -7,7 +7,9 @@
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT: the handler notes the signal and wakes
 // the host's poll through the self-pipe; wait() then throws Interrupted. If
 // no wait() takes it up within a second, or a second such signal comes, the
-// handler restores the terminal itself and the process dies of the signal.
+// handler restores the terminal itself, runs the clean-up (set_clean_up)
+// and the process dies of the signal. Until uninstall() no interrupt
+// signal kills the process without the clean-up.
 // SIGTSTP: restore, stop (with SIGTSTP unblocked: a blocked one would make
 // raise() return at once and the process spin); SIGCONT enters again and
 // asks for a full redraw. SIGWINCH asks for a new size. Fatal signals
@@ -20,6 +22,16 @@ namespace lumo::exit_guard {
 // gets the fixed strings. wake_fd: the write end of the host's self-pipe.
 // in_fd -1: no terminal in our hands (a window), only the signals.
 void install(int in_fd, int out_fd, const termios& saved, const termios& raw, int wake_fd);
+// For a program without a terminal of its own (textedition), which never
+// waits for one: an interrupt signal runs the clean-up and ends the process
+// at once; fatal signals as above.
+void install_without_terminal();
+
+// Run on every way the signal path ends the process (the second interrupt,
+// the fallback alarm, a fatal signal, std::terminate), after the terminal
+// is restored and before the process dies: it must be async-signal-safe.
+// The program's clean-up (the data directory's removal) goes here.
+void set_clean_up(void (*clean_up)());
 // Puts back the handlers that were there before install().
 void uninstall();
 

@@ -20,6 +20,7 @@
 #include "platform/headless_host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "services/data_directory.h"
 #include "services/runtime.h"
 #include "tests/harness/paths.h"
 #include "tests/harness/screen.h"
@@ -40,6 +41,8 @@ class ViewerFixture : public ::testing::Test {
   void SetUp() override {
     session_ = std::make_unique<Session>();
     std::filesystem::create_directories(data_dir());
+    // As the unpack leaves it: this run's own data directory, current.
+    ASSERT_TRUE(claim_data_directory(root_dir()));
     session_->machine.dos.set_current_directory(data_dir());
     for (const char* art : kArtFiles) write_file(art, "");
     viewer_ = std::make_unique<Viewer>(session_->runtime);

@@ -137,17 +137,21 @@ TEST(DataDirectory, OnlyAnEmptyFreshDirectoryIsMarkedAndOnlyOurOwnIsRemoved) {
   ViewerRun run(false);
   const fs::path data = run.dir.path() / "data";
   write_file(data / "letter.txt", "dear reader");
-  mark_data_directory(run.dir.path());
+  EXPECT_FALSE(claim_data_directory(run.dir.path()));
   EXPECT_FALSE(fs::exists(data / std::string(kRunMarkerName)));
-  EXPECT_FALSE(remove_own_data_directory(run.dir.path()));
+  EXPECT_TRUE(remove_own_data_directory()) << "nothing of this run's to remove";
   EXPECT_TRUE(fs::exists(data / "letter.txt"));
 
   fs::remove_all(data);
   fs::create_directory(data);
-  mark_data_directory(run.dir.path());
+  ASSERT_TRUE(claim_data_directory(run.dir.path()));
   ASSERT_TRUE(fs::exists(data / std::string(kRunMarkerName)));
-  EXPECT_TRUE(remove_own_data_directory(run.dir.path()));
+  write_file(data / "sub" / "deep" / "x.dat", "x");
+  fs::create_symlink(run.dir.path() / "outside.txt", data / "link");
+  write_file(run.dir.path() / "outside.txt", "kept");
+  EXPECT_TRUE(remove_own_data_directory());
   EXPECT_FALSE(fs::exists(data));
+  EXPECT_TRUE(fs::exists(run.dir.path() / "outside.txt")) << "a link is removed, not followed";
 }
 
 // The marker lists what the unpack puts there, so a run cut off after the

@@ -1,0 +1,327 @@
+// The ways a run can go wrong around the programs, each tried on the real
+// programs in a scratch copy of the magazine directory: headless where the
+// program's output shows it, in tmux where only a real terminal does. After
+// every case nothing outside the magazine directory has changed and no data
+// directory is left.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/headless_host.h"
+#include "platform/machine.h"
+#include "platform/programs/program.h"
+#include "services/data_directory.h"
+#include "services/runtime.h"
+#include "tests/dos/zip_builder.h"
+#include "tests/harness/magazine_screens.h"
+#include "tests/harness/paths.h"
+#include "tests/harness/shell.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/tmux.h"
+
+namespace lumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+void write_file(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Every entry below dir with its contents (links as their targets' names).
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> tree;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::end(it); ++it) {
+    const std::string name = fs::relative(it->path(), dir).generic_string();
+    if (it->is_symlink()) {
+      tree[name] = "-> " + fs::read_symlink(it->path()).string();
+    } else if (it->is_regular_file()) {
+      std::ifstream in(it->path(), std::ios::binary);
+      tree[name] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    } else {
+      tree[name] = "(dir)";
+    }
+  }
+  return tree;
+}
+
+bool can_create_in(const fs::path& dir) {
+  const fs::path probe = dir / "probe";
+  if (::mkdir(probe.c_str(), 0700) != 0) return false;
+  ::rmdir(probe.c_str());
+  return true;
+}
+
+// The flag that makes a directory refuse new entries also for root.
+bool set_immutable(const fs::path& dir, bool on) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// A directory nothing can be created in, as long as it lives.
+class ReadOnly {
+ public:
+  explicit ReadOnly(fs::path dir) : dir_(std::move(dir)) {
+    ::chmod(dir_.c_str(), 0555);
+    if (can_create_in(dir_)) immutable_ = set_immutable(dir_, true);  // root ignores the mode
+    works_ = !can_create_in(dir_);
+  }
+  ~ReadOnly() {
+    if (immutable_) set_immutable(dir_, false);
+    ::chmod(dir_.c_str(), 0755);
+  }
+  ReadOnly(const ReadOnly&) = delete;
+  ReadOnly& operator=(const ReadOnly&) = delete;
+  bool works() const { return works_; }
+
+ private:
+  fs::path dir_;
+  bool immutable_ = false;
+  bool works_ = false;
+};
+
+// A process id that belonged to a process that has ended.
+pid_t dead_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// Runs `body` in a child process that then dies of SIGKILL, as a run does
+// that is killed with kill -9: nothing of its own clean-up happens.
+void in_killed_child(const std::function<void()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    body();
+    ::raise(SIGKILL);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// root/ holds the reader's dk.exe and data/, root/mag/ is the magazine.
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(build_dir() / "magazine" / "data.dat") || !fs::exists(build_dir() / "magview") ||
+        !fs::exists(build_dir() / "textedition")) {
+      GTEST_SKIP() << "needs build/magview, build/textedition and build/magazine/";
+    }
+    write_file(root() / "dk.exe", "the reader's own dk.exe");
+    write_file(root() / "data" / "letter.txt", "the reader's own data");
+    fs::copy(build_dir() / "magazine", mag(), fs::copy_options::recursive);
+  }
+
+  fs::path root() const { return temp_.path(); }
+  fs::path mag() const { return temp_.path() / "mag"; }
+  std::map<std::string, std::string> outside() const {
+    auto tree = snapshot(root());
+    std::erase_if(tree, [](const auto& entry) { return entry.first.starts_with("mag"); });
+    return tree;
+  }
+  ShellRun textedition() {
+    return run_shell("cd " + shell_quote(mag().string()) + " && " +
+                     shell_quote((build_dir() / "textedition").string()) + " 2>&1 </dev/null");
+  }
+  std::unique_ptr<TmuxSession> magview_in_tmux(const std::string& command) {
+    TmuxSession::Options options;
+    options.command = command;
+    options.working_dir = mag();
+    options.environment = {"TERM=tmux-256color"};
+    return std::make_unique<TmuxSession>(options);
+  }
+  std::string magview() const { return shell_quote((build_dir() / "magview").string()); }
+
+  TempDir temp_;
+};
+
+TEST_F(Faults, AReadOnlyStartDirectoryChangesNothingAnywhere) {
+  const ReadOnly read_only(mag());
+  if (!read_only.works()) GTEST_SKIP() << "this file system lets anything be created";
+  const auto before = snapshot(root());
+
+  const ShellRun run = textedition();
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("cannot make its data directory"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("was created"), std::string::npos) << run.output;
+  EXPECT_EQ(snapshot(root()), before);
+
+  if (TmuxSession::unavailable_reason()) return;
+  auto tmux = magview_in_tmux(magview());
+  EXPECT_EQ(tmux->wait_for_exit(), 1) << tmux->capture_text();
+  EXPECT_NE(tmux->capture_text().find("cannot make its data directory"), std::string::npos)
+      << tmux->capture_text();
+  tmux->kill();
+  EXPECT_EQ(snapshot(root()), before);
+}
+
+// The leftovers of runs killed with kill -9 are recognised and removed by
+// the next start, which then runs as usual.
+TEST_F(Faults, LeftoversOfKilledRunsAreRemovedByTheNextStart) {
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+  };
+  const Case cases[] = {
+      {"killed during the unpack, temporary files left",
+       [&] {
+         ASSERT_TRUE(fs::create_directory(mag() / "data"));
+         ASSERT_TRUE(claim_data_directory(mag()));
+         fs::copy_file(mag() / "data.dat", mag() / "data" / ".lumo-copy-Ab12Cd");
+         write_file(mag() / "data" / ".lumo-unpack-x7Yz9Q", "half of a file");
+         write_file(mag() / "data" / "mag1.dat", "the first bytes");
+       }},
+      {"killed right after md, an empty marked directory",
+       [&] {
+         ASSERT_TRUE(fs::create_directory(mag() / "data"));
+         ASSERT_TRUE(claim_data_directory(mag()));
+       }},
+      {"killed after the whole unpack",
+       [&] {
+         HeadlessHost host;
+         Machine machine(host, mag());
+         Runtime rt(machine);
+         unpack_issue(rt, "textedition");
+         ASSERT_TRUE(fs::exists(mag() / "data" / "lumo01.asc"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    in_killed_child(c.leave);
+    ASSERT_TRUE(fs::exists(mag() / "data"));
+    const auto before = outside();
+    const ShellRun run = textedition();
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("File : lumo01.asc was created"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(mag() / "data"));
+    EXPECT_TRUE(fs::exists(mag() / "lumo01.asc"));
+    EXPECT_EQ(outside(), before);
+    fs::remove(mag() / "lumo01.asc");
+  }
+}
+
+// An archive holding I.dat and i.dat unpacks both; a run killed afterwards
+// leaves a directory the next start still knows as ours.
+TEST_F(Faults, NamesDifferingOnlyInCaseAreBothRecorded) {
+  write_file(mag() / "data.dat", make_stub("sfx") + make_zip({{"I.dat", "upper case, a longer file"},
+                                                               {"i.dat", "lower"}}));
+  in_killed_child([&] {
+    HeadlessHost host;
+    Machine machine(host, mag());
+    Runtime rt(machine);
+    unpack_issue(rt, "magview");
+  });
+  ASSERT_TRUE(fs::exists(mag() / "data" / "I.dat"));
+  ASSERT_TRUE(fs::exists(mag() / "data" / "i.dat"));
+  EXPECT_EQ(prepare_data_directory(mag(), "magview"), std::nullopt);
+  EXPECT_FALSE(fs::exists(mag() / "data"));
+}
+
+// A leftover that is not all ours is kept, and the refusal names the path
+// that is not.
+TEST_F(Faults, ARefusalNamesThePathToDealWith) {
+  in_killed_child([&] {
+    ASSERT_TRUE(fs::create_directory(mag() / "data"));
+    ASSERT_TRUE(claim_data_directory(mag()));
+  });
+  write_file(mag() / "data" / "notes.txt", "the reader wrote this meanwhile");
+  const ShellRun run = textedition();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.output.find((mag() / "data" / "notes.txt").string()), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::exists(mag() / "data" / "notes.txt"));
+}
+
+class FaultsInATerminal : public Faults {
+ protected:
+  void SetUp() override {
+    LUMO_SKIP_WITHOUT_TMUX();
+    Faults::SetUp();
+  }
+  bool wait_for_chooser(TmuxSession& tmux) {
+    return tmux.wait_for_screen([](const TermScreen& s) { return shows_font_chooser(s, "MEDIEVAL"); });
+  }
+  // Waits until the run's processes are gone and its data directory with them.
+  void expect_clean(const std::map<std::string, std::string>& outside_before) {
+    EXPECT_FALSE(fs::exists(mag() / "data"));
+    EXPECT_FALSE(fs::exists(mag() / "dk.exe"));
+    EXPECT_EQ(outside(), outside_before);
+  }
+};
+
+// The terminal closes while magview runs from an interactive shell: the
+// hang-up comes as POLLHUP and as SIGHUP, during the clean-up too.
+TEST_F(FaultsInATerminal, AClosedTerminalLeavesNoDataDirectory) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const auto before = outside();
+    auto tmux = magview_in_tmux("bash --norc --noprofile -i -c " + shell_quote(magview() + "; true"));
+    ASSERT_TRUE(wait_for_chooser(*tmux)) << tmux->capture_text();
+    ASSERT_TRUE(fs::exists(mag() / "data"));
+    tmux->kill();  // the pane's terminal goes; waits until its processes are gone
+    expect_clean(before);
+  }
+}
+
+TEST_F(FaultsInATerminal, SignalsInQuickSuccessionAndDuringTheCleanUp) {
+  struct Case {
+    const char* what;
+    bool at_the_exit;  // sent while the closing art shows, in the clean-up
+    int first;
+    int second;
+  };
+  const Case cases[] = {
+      {"SIGTERM and SIGINT at once", false, SIGTERM, SIGINT},
+      {"SIGHUP twice", false, SIGHUP, SIGHUP},
+      {"SIGQUIT and SIGTERM in the clean-up", true, SIGQUIT, SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = outside();
+    auto tmux = magview_in_tmux(magview());
+    ASSERT_TRUE(wait_for_chooser(*tmux)) << tmux->capture_text();
+    if (c.at_the_exit) {
+      tmux->send_keys({"Enter"});
+      const MenuText menu = read_menu(mag() / "data" / "mag1.dat");
+      ASSERT_TRUE(tmux->wait_for_screen([&](const TermScreen& s) { return shows_menu(s, menu, 8); }))
+          << tmux->capture_text();
+      tmux->send_keys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter"});
+      ASSERT_TRUE(tmux->wait_for_text("that was THE LUMO MAGAZINE")) << tmux->capture_text();
+    }
+    const int pid = tmux->program_pid();
+    ASSERT_GT(pid, 1);
+    ::kill(pid, c.first);
+    ::kill(pid, c.second);
+    const auto status = tmux->wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << tmux->capture_text();
+    EXPECT_NE(*status, 0);
+    EXPECT_EQ(tmux->pane_format("#{alternate_on}"), "0") << "the terminal is the reader's again";
+    tmux->kill();
+    expect_clean(before);
+  }
+}
+
+}  // namespace
+}  // namespace lumo::test
