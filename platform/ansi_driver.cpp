@@ -144,15 +144,12 @@ void AnsiDriver::text(std::string_view bytes) {
   while (!bytes.empty()) {
     if (col_ == Display::kCols && !wrap_) {
       // With wrap off everything left lands on column 80: the last byte stays.
-      display_.at(row_, col_) = Cell{static_cast<std::uint8_t>(bytes.back()), attr_};
+      display_.put(row_, col_, static_cast<std::uint8_t>(bytes.back()), attr_);
       break;
     }
     const std::size_t room = static_cast<std::size_t>(Display::kCols - col_ + 1);
     const std::size_t count = std::min(room, bytes.size());
-    Cell* cell = &display_.at(row_, col_);
-    for (std::size_t i = 0; i < count; ++i) {
-      cell[i] = Cell{static_cast<std::uint8_t>(bytes[i]), attr_};
-    }
+    display_.put_run(row_, col_, bytes.substr(0, count), attr_);
     bytes.remove_prefix(count);
     col_ += static_cast<int>(count);
     if (col_ > Display::kCols) {

@@ -35,7 +35,7 @@ class Teletype {
       default: break;
     }
     // Text mode: the character only; the cell keeps its attribute.
-    display_.at(row_, col_).ch = byte;
+    display_.put_char(row_, col_, byte);
     if (col_ < Display::kCols) {
       ++col_;
     } else {

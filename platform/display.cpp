@@ -13,7 +13,27 @@ void Display::put(int row, int col, std::uint8_t ch, std::uint8_t attr) {
   Cell& cell = at(row, col);
   cell.ch = ch;
   cell.attr = attr;
+  note_written(row, col);
   ++generation_;
+}
+
+void Display::put_char(int row, int col, std::uint8_t ch) {
+  at(row, col).ch = ch;
+  note_written(row, col);
+  ++generation_;
+}
+
+void Display::put_run(int row, int col, std::string_view bytes, std::uint8_t attr) {
+  const std::size_t count = std::min(bytes.size(), static_cast<std::size_t>(kCols - col + 1));
+  Cell* cell = &at(row, col);
+  for (std::size_t i = 0; i < count; ++i) cell[i] = Cell{static_cast<std::uint8_t>(bytes[i]), attr};
+  if (count > 0) note_written(row, col + static_cast<int>(count) - 1);
+  ++generation_;
+}
+
+void Display::note_written(int row, int last_col) {
+  int& extent = written_extent_[static_cast<std::size_t>(row - 1)];
+  extent = std::max(extent, last_col);
 }
 
 void Display::scroll_up(int top, int bottom, std::uint8_t fill_attr) {
@@ -22,6 +42,8 @@ void Display::scroll_up(int top, int bottom, std::uint8_t fill_attr) {
             cells_.begin() + index(top, 1));
   std::fill(cells_.begin() + index(bottom, 1), cells_.begin() + index(bottom, 1) + kCols,
             Cell{' ', fill_attr});
+  std::copy(written_extent_.begin() + top, written_extent_.begin() + bottom, written_extent_.begin() + top - 1);
+  written_extent_[static_cast<std::size_t>(bottom - 1)] = 0;
   ++generation_;
 }
 
@@ -31,6 +53,7 @@ void Display::clear_rows(int top, int bottom, std::uint8_t attr) {
   if (top > bottom) return;
   std::fill(cells_.begin() + index(top, 1), cells_.begin() + index(bottom, 1) + kCols,
             Cell{' ', attr});
+  std::fill(written_extent_.begin() + top - 1, written_extent_.begin() + bottom, 0);
   ++generation_;
 }
 
@@ -48,6 +71,7 @@ void Display::load_font(std::string name, std::vector<std::uint8_t> glyphs) {
 
 void Display::mode_reset() {
   cells_.fill(Cell{' ', 0x07});
+  written_extent_.fill(0);
   cursor_row_ = 1;
   cursor_col_ = 1;
   font_name_.clear();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumo {
@@ -27,6 +28,15 @@ class Display {
   Cell& at(int row, int col) { return cells_[index(row, col)]; }
   const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
   void put(int row, int col, std::uint8_t ch, std::uint8_t attr);
+  // A character only: the cell keeps its attribute (the BIOS teletype).
+  void put_char(int row, int col, std::uint8_t ch);
+  // Cells from `col` on in one attribute (at most to column 80).
+  void put_run(int row, int col, std::string_view bytes, std::uint8_t attr);
+
+  // The last column written on the row since it was last blanked, 0 for
+  // none: a host that writes rows as lines keeps the blanks a program wrote
+  // at a line's end and leaves out those it never wrote.
+  int written_extent(int row) const { return written_extent_[static_cast<std::size_t>(row - 1)]; }
 
   // Scrolls rows top..bottom up by one; the freed bottom row is blank in fill_attr.
   void scroll_up(int top, int bottom, std::uint8_t fill_attr);
@@ -69,7 +79,10 @@ class Display {
  private:
   static int index(int row, int col) { return (row - 1) * kCols + (col - 1); }
 
+  void note_written(int row, int last_col);
+
   std::array<Cell, kRows * kCols> cells_{};
+  std::array<int, kRows> written_extent_{};
   int cursor_row_ = 1;
   int cursor_col_ = 1;
   std::string font_name_;

@@ -31,7 +31,7 @@ void LineHost::attach(Display& display, Keyboard& keyboard) {
 
 std::string LineHost::row_line(int row) const {
   int last = Display::kCols;
-  while (last >= 1 && is_blank(display_->at(row, last).ch)) --last;
+  while (last > display_->written_extent(row) && is_blank(display_->at(row, last).ch)) --last;
   std::string line;
   for (int col = 1; col <= last; ++col) {
     const std::uint8_t ch = display_->at(row, col).ch;

@@ -1,6 +1,7 @@
 #pragma once
 // A host for textedition: no screen of its own. Each display row is written
-// as a plain UTF-8 line (trailing blanks trimmed) once the cursor has left
+// as a plain UTF-8 line (ending after the last column written or the last
+// non-blank, so a line keeps the blanks a program wrote) once the cursor has left
 // it, so output to a pipe or a file is plain text. A key wait reads one key
 // from a terminal stdin; without a terminal, or at its end, a wait for a key
 // returns at once with Enter queued, and a key poll sleeps until its

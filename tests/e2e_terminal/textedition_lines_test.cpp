@@ -52,10 +52,10 @@ class TexteditionLines : public testing::Test {
 TEST_F(TexteditionLines, FourPlainLines) {
   EXPECT_EQ(run(""), 0);
   EXPECT_EQ(output(),
-            "Create ASCII MAG\n"
+            "Create ASCII MAG \n"
             "Please Wait DECRUNCING . . .\n"
-            "Calculating . . .\n"
-            "File : lumo01.asc was created\n");
+            "Calculating . . . \n"
+            "File : lumo01.asc was created \n");
   EXPECT_TRUE(fs::exists(dir_ / "lumo01.asc"));
 }
 

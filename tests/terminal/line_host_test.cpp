@@ -68,24 +68,38 @@ TEST_F(LineHostTest, RowsAreWrittenOnceCompletedAsPlainLines) {
   print("", true);
   print("Please Wait DECRUNCING . . .", true);
   host_->present();
-  EXPECT_EQ(output(), "Create ASCII MAG\nPlease Wait DECRUNCING . . .\n");
+  EXPECT_EQ(output(), "Create ASCII MAG \nPlease Wait DECRUNCING . . .\n") << "a blank written stays";
   host_->present();
   EXPECT_EQ(output(), "") << "nothing twice";
   print("╔═╗ drücken", true);
   print("File : lumo01.asc was created ", false);
   host_->finish();
-  EXPECT_EQ(output(), "╔═╗ drücken\nFile : lumo01.asc was created\n");
+  EXPECT_EQ(output(), "╔═╗ drücken\nFile : lumo01.asc was created \n");
 }
 
 TEST_F(LineHostTest, FollowsTheScreenWhenItScrolls) {
+  // Odd lines end in written blanks, which scroll up with their rows.
   std::string expected;
   for (int line = 1; line <= 40; ++line) {
-    print("line " + std::to_string(line), true);
-    expected += "line " + std::to_string(line) + "\n";
+    const std::string text = "line " + std::to_string(line) + (line % 2 == 1 ? "  " : "");
+    print(text, true);
+    expected += text + "\n";
     if (line % 3 == 0) host_->present();
   }
   host_->finish();
   EXPECT_EQ(output(), expected);
+}
+
+TEST_F(LineHostTest, BlanksNeverWrittenOrClearedSinceAreLeftOut) {
+  print("kept  ", false);
+  display_.clear_rows(1, 1, 0x07);
+  display_.set_hardware_cursor(1, 1);
+  print("short", true);
+  display_.put(2, 1, 'x', 0x07);
+  display_.put(2, 3, 'y', 0x07);
+  display_.set_hardware_cursor(3, 1);
+  host_->finish();
+  EXPECT_EQ(output(), "short\nx y\n");
 }
 
 TEST_F(LineHostTest, KeyWaitWithoutTerminalReturnsAtOnceAsAPress) {

@@ -23,11 +23,10 @@ TEST(Programs, TexteditionWritesItsFourLinesAsPlainTextIntoAPipe) {
   ASSERT_TRUE(copy_magazine(dir.path()));
   const Ran ran = run_in(dir.path(), "'" + (build_dir() / "textedition").string() + "'");
   EXPECT_EQ(ran.exit_code, 0);
-  // Each line as the screen row holds it: the trailing blank of a DOS line
-  // is not told apart from the empty rest of the row.
+  // Each line as the program wrote it, its trailing blank included.
   EXPECT_EQ(ran.output,
-            "Create ASCII MAG\nPlease Wait DECRUNCING . . .\nCalculating . . .\nFile : lumo01.asc "
-            "was created\n");
+            "Create ASCII MAG \nPlease Wait DECRUNCING . . .\nCalculating . . . \nFile : lumo01.asc "
+            "was created \n");
   EXPECT_TRUE(fs::exists(dir.path() / "lumo01.asc"));
   EXPECT_FALSE(fs::exists(dir.path() / "data"));
   EXPECT_FALSE(fs::exists(dir.path() / "dk.exe"));
