@@ -77,32 +77,42 @@ void Console::write(std::string_view bytes) {
 }
 
 void Console::write_piece(std::string_view bytes) {
+  const std::string expanded = expand_tabs(bytes);
   if (driver_loaded_) {
-    driver_->write(bytes);
+    driver_->write(expanded);
     return;
   }
   Teletype tty(display_, host_);
+  for (const char c : expanded) tty.put(static_cast<std::uint8_t>(c));
+  display_.touch();
+}
+
+// DOS expands tabs before the bytes reach the console driver, resident ANSI
+// driver or not, by its own column count, which knows nothing of where the
+// cursor really is: it counts every printable byte it wrote, the bytes of
+// escape sequences included.
+std::string Console::expand_tabs(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
   for (const char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
-    // DOS expands tabs by its own column count, which knows nothing of
-    // where the cursor really is: it counts every printable byte it wrote.
     if (byte == kTab) {
       do {
-        tty.put(' ');
-        ++teletype_column_;
-      } while (teletype_column_ % 8 != 0);
+        out += ' ';
+        ++dos_column_;
+      } while (dos_column_ % 8 != 0);
       continue;
     }
     if (byte == kCr) {
-      teletype_column_ = 0;
+      dos_column_ = 0;
     } else if (byte == kBs) {
-      if (teletype_column_ > 0) --teletype_column_;
+      if (dos_column_ > 0) --dos_column_;
     } else if (byte >= 0x20) {
-      ++teletype_column_;
+      ++dos_column_;
     }
-    tty.put(byte);
+    out += c;
   }
-  display_.touch();
+  return out;
 }
 
 void Console::load_driver() {

@@ -3,6 +3,7 @@
 // the screen. Without the resident ANSI driver the BIOS teletype draws the
 // bytes; with it loaded (ansi.com /q) escape sequences are interpreted.
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace lumo {
@@ -30,13 +31,14 @@ class Console {
 
  private:
   void write_piece(std::string_view bytes);
+  std::string expand_tabs(std::string_view bytes);
 
   Display& display_;
   Host& host_;
   WorkClock& work_;
   std::unique_ptr<AnsiDriver> driver_;  // kept while unloaded: its state is its own
   bool driver_loaded_ = false;
-  int teletype_column_ = 0;  // DOS's own column count, for tab expansion
+  int dos_column_ = 0;  // DOS's own column count, for tab expansion
 };
 
 }  // namespace lumo

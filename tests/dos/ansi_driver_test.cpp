@@ -41,8 +41,8 @@ const DriverCase kCases[] = {
     {"backspace moves left without erasing and stops at column 1", "\b\bAB\bC", 1, 3,
      {{1, 1, 'A', 0x07}, {1, 2, 'C', 0x07}}},
     {"carriage return", "ABC\rx", 1, 2, {{1, 1, 'x', 0x07}, {1, 2, 'B', 0x07}}},
-    {"tab, NUL and 1Ah are glyphs", std::string("\t\0\x1a\x7f", 4), 1, 5,
-     {{1, 1, 0x09, 0x07}, {1, 2, 0x00, 0x07}, {1, 3, 0x1a, 0x07}, {1, 4, 0x7f, 0x07}}},
+    {"NUL, 1Ah and 7Fh are glyphs", std::string("\0\x1a\x7f", 3), 1, 4,
+     {{1, 1, 0x00, 0x07}, {1, 2, 0x1a, 0x07}, {1, 3, 0x7f, 0x07}}},
     {"position", "\x1b[5;10Hx", 5, 11, {{5, 10, 'x', 0x07}}},
     {"position f", "\x1b[7;3fx", 7, 4, {{7, 3, 'x', 0x07}}},
     {"position without parameters is home", "abc\x1b[Hx", 1, 2, {{1, 1, 'x', 0x07}}},
@@ -96,6 +96,41 @@ const DriverCase kCases[] = {
     {"status report is consumed", "\x1b[6nx", 1, 2, {{1, 1, 'x', 0x07}}},
 };
 
+// Art with tabs: DOS expands each into blanks before the driver sees it, to
+// the next multiple of 8 of its own count of printable bytes written (the
+// bytes of escape sequences counted, the ESC not; CR starts it afresh). The
+// blanks take the driver's attribute.
+const DriverCase kTabCases[] = {
+    {"tab at the start of a line", "\tX", 1, 10, {{1, 1, ' ', 0x07}, {1, 8, ' ', 0x07}, {1, 9, 'X', 0x07}}},
+    {"tab after an SGR: its six bytes count", "\x1b[1;31m\tX", 1, 4,
+     {{1, 1, ' ', 0x0C}, {1, 2, ' ', 0x0C}, {1, 3, 'X', 0x0C}}},
+    {"tabs after two SGRs", "\x1b[0m\x1b[1;34m\tA\tB", 1, 17,
+     {{1, 7, ' ', 0x09}, {1, 8, 'A', 0x09}, {1, 15, ' ', 0x09}, {1, 16, 'B', 0x09}}},
+    {"tab after a cursor move counts the move, not the cursor", "\x1b[5;20H\tX", 5, 23,
+     {{5, 20, ' ', 0x07}, {5, 21, ' ', 0x07}, {5, 22, 'X', 0x07}}},
+    {"tab after a line end: CR starts the count afresh", "abcdefghij\r\n\tX", 2, 10,
+     {{2, 8, ' ', 0x07}, {2, 9, 'X', 0x07}}},
+    {"tab after a colour at a line's start", "\x1b[44m\tX\r\n\x1b[0m\tY", 2, 7,
+     {{1, 1, ' ', 0x17}, {1, 4, ' ', 0x17}, {1, 5, 'X', 0x17}, {2, 5, ' ', 0x07}, {2, 6, 'Y', 0x07}}},
+};
+
+void expect_screen_of(const DriverCase& c) {
+  SCOPED_TRACE(c.name);
+  HeadlessHost host;
+  Machine machine(host, ".");
+  machine.console.load_driver();
+  machine.console.write(c.input);
+  EXPECT_EQ(machine.display.cursor_row(), c.cursor_row);
+  EXPECT_EQ(machine.display.cursor_col(), c.cursor_col);
+  for (const CellCheck& check : c.cells) {
+    const Cell& cell = machine.display.at(check.row, check.col);
+    EXPECT_EQ(cell.ch, check.ch) << "row " << check.row << " column " << check.col;
+    EXPECT_EQ(cell.attr, check.attr) << "row " << check.row << " column " << check.col;
+  }
+  // Nothing a driver sequence does may type into the keyboard.
+  EXPECT_FALSE(machine.keyboard.has_key());
+}
+
 class AnsiDriverTest : public ::testing::Test {
  protected:
   HeadlessHost host_;
@@ -103,22 +138,11 @@ class AnsiDriverTest : public ::testing::Test {
 };
 
 TEST_F(AnsiDriverTest, SequencesGiveTheirScreens) {
-  for (const DriverCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    HeadlessHost host;
-    Machine machine(host, ".");
-    machine.console.load_driver();
-    machine.console.write(c.input);
-    EXPECT_EQ(machine.display.cursor_row(), c.cursor_row);
-    EXPECT_EQ(machine.display.cursor_col(), c.cursor_col);
-    for (const CellCheck& check : c.cells) {
-      const Cell& cell = machine.display.at(check.row, check.col);
-      EXPECT_EQ(cell.ch, check.ch) << "row " << check.row << " column " << check.col;
-      EXPECT_EQ(cell.attr, check.attr) << "row " << check.row << " column " << check.col;
-    }
-    // Nothing a driver sequence does may type into the keyboard.
-    EXPECT_FALSE(machine.keyboard.has_key());
-  }
+  for (const DriverCase& c : kCases) expect_screen_of(c);
+}
+
+TEST_F(AnsiDriverTest, TabsAreExpandedByDosBeforeTheDriver) {
+  for (const DriverCase& c : kTabCases) expect_screen_of(c);
 }
 
 TEST_F(AnsiDriverTest, SequenceSplitOverWritesAndTheAttributeSurvivesUnloading) {
