@@ -211,8 +211,9 @@ std::string intro_wipe() {
 }
 
 // The closing screen, typed just before the magazine cleans up. It keeps to
-// rows 1-20 and leaves the cursor on row 20: kvx.com makes four new lines
-// from there and signs off on rows 21-23 without scrolling the art away.
+// rows 1-20 and leaves the cursor on row 21, below itself: kvx.com makes
+// four new lines from there and signs off on rows 22-24 without scrolling
+// the art away, and a complaint in its place stands below the art.
 Canvas closing_screen() {
   Canvas canvas;
   starfield(canvas, 1, 20, 42);
@@ -270,7 +271,7 @@ int run(const std::filesystem::path& out_dir) {
       {"rep.cls", cleaner},
       {"artik.cls", cleaner},
       {"ansi.cls", cleaner},
-      {"end.ans", encode_ansi(closing_screen(), {20, 1, "LuMo #1 the end"})},
+      {"end.ans", encode_ansi(closing_screen(), {21, 1, "LuMo #1 the end"})},
   };
   for (const Output& output : outputs) {
     if (!write_file(out_dir / output.name, output.bytes)) return 1;

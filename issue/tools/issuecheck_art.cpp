@@ -118,10 +118,14 @@ void check_room_for_sign_off(const IssueFolder& folder, Findings& findings) {
                        ": kvx.com's sign-off scrolls the closing art (end on row " + std::to_string(last_free) +
                        " or above)");
   }
-  for (int r = screen.cursor_row() + 1; r <= AnsiScreen::kRows; ++r) {
+  // The cursor's own row counts too: "Bad command or file name", when
+  // kvx.com is missing, is written from the cursor.
+  for (int r = screen.cursor_row(); r <= AnsiScreen::kRows; ++r) {
     for (int c = 1; c <= AnsiScreen::kCols; ++c) {
       if (screen.written(r, c)) {
-        findings.fault("end.ans", 1, "draws on " + where(r, c) + ", below its cursor, where kvx.com signs off");
+        findings.fault("end.ans", 1,
+                       "leaves the cursor inside itself: it draws on " + where(r, c) +
+                           ", on or below the cursor's row, where kvx.com or a complaint writes");
         return;
       }
     }

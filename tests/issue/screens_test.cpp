@@ -110,5 +110,32 @@ TEST_F(ReaderWalk, FromTitleToTheClosingArt) {
   EXPECT_FALSE(fs::exists(session_.dir() / "data")) << "the data directory is left behind";
 }
 
+TEST_F(ReaderWalk, WithoutKvxTheComplaintStandsBelowTheClosingArt) {
+  fs::remove(session_.dir() / "kvx.com");
+  press(keys::kEnter);  // the first font
+  press(keys::kDown, 7);
+  press(keys::kEnter);  // row 15: exit
+
+  const RunResult result = session_.run_program([](Runtime& runtime) {
+    Viewer viewer(runtime);
+    run_magview(viewer);
+  });
+  EXPECT_EQ(result.ending, Ending::program_end) << result;
+
+  // The closing art alone, typed through the driver on a fresh screen.
+  const std::string art = *find_dos_name(unpack_archive(magazine_dir() / "data.dat"), "end.ans");
+  HeadlessHost host;
+  Machine alone(host, session_.dir());
+  alone.console.load_driver();
+  alone.console.write(art.substr(0, art.find('\x1a')));
+  int changed = 0;
+  for (int row = 1; row <= 20; ++row) {
+    for (int col = 1; col <= Display::kCols; ++col) changed += !(session_.display().at(row, col) == alone.display.at(row, col));
+  }
+  EXPECT_EQ(changed, 0) << "cells of the art written over\n" << screen_rows(session_.display(), 1, 25);
+  EXPECT_EQ(screen_rows(session_.display(), 21, 21), "Bad command or file name\n");
+  EXPECT_EQ(session_.display().cursor_row(), 22);
+}
+
 }  // namespace
 }  // namespace lumo::test
