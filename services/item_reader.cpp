@@ -15,9 +15,9 @@ class Cursor {
   void advance() { ++next_; }
   std::size_t next() const { return next_; }
 
-  // Spaces, and the NUL bytes that count for nothing.
+  // Spaces only: a NUL is no blank, it starts a field (and is dropped there).
   void skip_spaces() {
-    while (!at_end() && (peek() == ' ' || peek() == kNul)) advance();
+    while (!at_end() && peek() == ' ') advance();
   }
   // A CR, and the LF after it.
   void consume_line_end() {

@@ -65,8 +65,6 @@ const BadCase kCases[] = {
      "arV.dat:2: fault: 81 characters"},
     {"blanks after the last item", [](const fs::path& d) { write_bytes(d / "I.dat", "one\r\ntwo\r\n   "); },
      "I.dat:2: fault: blanks after the last item"},
-    {"NUL bytes after the last item", [](const fs::path& d) { write_bytes(d / "I.dat", std::string("one\r\ntwo\r\n\0\0", 12)); },
-     "I.dat:2: fault: blanks after the last item"},
     {"empty article", [](const fs::path& d) { write_bytes(d / "arvI.dat", ""); }, "arvI.dat:1: fault: no item"},
     {"text after a closing quote", [](const fs::path& d) { write_bytes(d / "III.dat", "\"a, b\" c\r\nd\r\n\r\n"); },
      "III.dat:1: fault: text after the closing quote"},
@@ -125,6 +123,18 @@ TEST_F(IssuecheckTest, FindsEachFaultWithFileAndLine) {
     EXPECT_NE(run.output.find(bad.expected), std::string::npos) << "expected \"" << bad.expected << "\" in\n"
                                                                 << run.output;
   }
+}
+
+TEST_F(IssuecheckTest, NulBytesAfterTheLastItemAreNoFault) {
+  // They read as one more, empty, item, which ends the article like any last item.
+  TempDir temp;
+  for (const auto& file : fs::directory_iterator(issue_stage())) {
+    fs::copy_file(file.path(), temp.path() / file.path().filename());
+  }
+  write_bytes(temp.path() / "I.dat", read_bytes(temp.path() / "I.dat") + std::string(32, '\0'));
+  const ToolRun run = check(temp.path(), shell_quote((build_dir() / "issue-extra").string()));
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output.find("I.dat"), std::string::npos) << run.output;
 }
 
 TEST_F(IssuecheckTest, RefusesAFolderThatIsNotThere) {

@@ -307,6 +307,20 @@ TEST_F(MenuTest, AListFileWithMoreThan16ItemsUsesTheFirst16) {
   EXPECT_EQ(key_wait_texts()[7].find("Seventeen"), std::string::npos);
 }
 
+TEST_F(MenuTest, AListFilePaddedWithNulBytesShowsItsMenu) {
+  // As a DOS editor or converter may leave it: the padding reads as a 17th,
+  // empty, item, which the menu never reads.
+  std::string bytes;
+  for (const std::string& item : menu_items("Main")) bytes += item + "\r\n";
+  write_file("mag1.dat", bytes + std::string(64, '\0'));
+  script_repeat(keys::kDown, 7);
+  script({keys::kEnter});
+  EXPECT_EQ(run_screen(ScreenId::menu1_setup), ScreenId::exit_sequence) << "row 15, the exit entry, not a failure";
+  ASSERT_EQ(key_waits().size(), 8u);
+  EXPECT_NE(key_wait_texts()[0].find("Main note 1"), std::string::npos);
+  EXPECT_NE(key_wait_texts()[7].find("Main note 8"), std::string::npos);
+}
+
 TEST_F(MenuTest, ItemsAreCodePage437BytesAndQuotedItemsKeepTheirCommas) {
   std::vector<std::string> items = menu_items("Main");
   items[0] = "\"Gr\x81\xE1" "e, Freunde\"";

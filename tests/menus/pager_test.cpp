@@ -133,6 +133,20 @@ TEST_F(PagerTest, ShortArticlesNeverShowTheirLastItem) {
   }
 }
 
+TEST_F(PagerTest, AnArticlePaddedWithNulBytesEndsAfterItsLastItem) {
+  // The padding reads as one more, empty, item: that one reaches the end and
+  // is not shown, so the article's last line is, and the pager leaves as at
+  // any article's end.
+  write_file("I.dat", numbered_article(12) + std::string(100, '\0'));
+  record_pauses(true);
+  script({keys::kDown});
+  EXPECT_EQ(page(ScreenId::first_pager, "I.dat"), ScreenId::menu1_setup);
+  EXPECT_EQ(key_waits().size(), 1u);
+  EXPECT_TRUE(ever_shown(item_name(11)));
+  EXPECT_TRUE(ever_shown(item_name(12)));
+  EXPECT_THROW(rt().file_position(1), Failure) << "the channel is closed";
+}
+
 TEST_F(PagerTest, DownDownUpUpComesBackToTheFirstPage) {
   write_file("I.dat", numbered_article(31));
   script({keys::kDown, keys::kDown, keys::kUp, keys::kUp, keys::kEnter});

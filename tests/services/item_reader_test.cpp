@@ -37,6 +37,13 @@ const Case kCases[] = {
     {"a CR alone ends the item", "a\rb", {"a", "b"}},
     {"a CR at the end of the file", "a\r", {"a"}},
     {"NUL bytes dropped everywhere", "a\0b\r\n\0\0c,\"x\0y\""s, {"ab", "c", "xy"}},
+    // A NUL is no blank: blanks are skipped first, then a NUL starts a field.
+    {"a blank after a leading NUL stays", "\0 abc\r\n"s, {" abc"}},
+    {"NUL bytes after the last item are one more, empty, item", "last\r\n\0\0\0"s, {"last", ""}},
+    {"blanks then NUL bytes after the last item", "last\r\n  \0\0"s, {"last", ""}},
+    {"a line of NUL bytes is an empty item", "\0\0\r\nb"s, {"", "b"}},
+    {"a NUL after a closing quote starts the next field", "\"q\"\0\r\nr"s, {"q", "", "r"}},
+    {"a NUL before leading tabs", "\0\tx"s, {"x"}},
     {"leading tabs and LFs removed", "\t\tab\r\n\n\tcd\r\n\t\n", {"ab", "cd", ""}},
     {"spaces before leading tabs skipped too", "  \tx", {"x"}},
     {"inner tabs and spaces kept, trailing spaces removed", "a\tb  c   \r\n", {"a\tb  c"}},
