@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "platform/utf8.h"
+
 namespace lumo {
 namespace {
 
@@ -90,38 +92,17 @@ std::string utf8_to_cp437(std::string_view utf8) {
   out.reserve(utf8.size());
   const auto& table = reverse_table();
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    char32_t cp = 0;
-    std::size_t length = 1;
-    if (lead < 0x80) {
-      cp = lead;
-    } else if ((lead >> 5) == 0x6) {
-      cp = lead & 0x1F;
-      length = 2;
-    } else if ((lead >> 4) == 0xE) {
-      cp = lead & 0x0F;
-      length = 3;
-    } else if ((lead >> 3) == 0x1E) {
-      cp = lead & 0x07;
-      length = 4;
-    } else {
-      out += '?';
-      ++i;
+    const Utf8Char ch = decode_utf8(utf8, i);
+    i += ch.length;
+    if (ch.kind != Utf8Char::Kind::character) {
+      out += '?';  // bytes that make no character, or a character cut off at the end
       continue;
     }
-    if (i + length > utf8.size()) {
-      out += '?';
-      break;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    i += length;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
+    if (ch.code_point < 0x80) {
+      out += static_cast<char>(ch.code_point);
       continue;
     }
-    const auto found = table.find(cp);
+    const auto found = table.find(ch.code_point);
     out += found == table.end() ? '?' : static_cast<char>(found->second);
   }
   return out;

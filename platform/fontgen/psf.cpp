@@ -3,6 +3,9 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <string_view>
+
+#include "platform/utf8.h"
 
 namespace lumo::fontgen {
 namespace {
@@ -24,34 +27,18 @@ std::uint32_t le32(const std::vector<std::uint8_t>& d, std::size_t at) {
   return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<std::uint32_t>(d[at + 3]) << 24);
 }
 
-// Decodes one UTF-8 character at `at`; returns false on a malformed one.
-bool next_utf8(const std::vector<std::uint8_t>& d, std::size_t& at, char32_t& out) {
-  const std::uint8_t lead = d[at];
-  int extra = 0;
-  if (lead < 0x80) { out = lead; extra = 0; }
-  else if ((lead & 0xE0) == 0xC0) { out = lead & 0x1F; extra = 1; }
-  else if ((lead & 0xF0) == 0xE0) { out = lead & 0x0F; extra = 2; }
-  else if ((lead & 0xF8) == 0xF0) { out = lead & 0x07; extra = 3; }
-  else return false;
-  if (at + extra >= d.size()) return false;
-  for (int i = 1; i <= extra; ++i) {
-    if ((d[at + i] & 0xC0) != 0x80) return false;
-    out = (out << 6) | (d[at + i] & 0x3F);
-  }
-  at += extra + 1;
-  return true;
-}
-
 // Only single characters map to a glyph; sequences (after 0xFE / 0xFFFE)
 // are combining forms we never need.
 void read_psf2_table(const std::vector<std::uint8_t>& d, std::size_t at, PsfFont& font) {
+  const std::string_view table(reinterpret_cast<const char*>(d.data()), d.size());
   for (int glyph = 0; glyph < static_cast<int>(font.glyphs.size()) && at < d.size(); ++glyph) {
     bool in_sequence = false;
     while (at < d.size() && d[at] != 0xFF) {
       if (d[at] == 0xFE) { in_sequence = true; ++at; continue; }
-      char32_t ch = 0;
-      if (!next_utf8(d, at, ch)) { ++at; continue; }
-      if (!in_sequence) font.glyph_of.emplace(ch, glyph);
+      const Utf8Char ch = decode_utf8(table, at);
+      if (ch.kind != Utf8Char::Kind::character) { ++at; continue; }
+      at += ch.length;
+      if (!in_sequence) font.glyph_of.emplace(ch.code_point, glyph);
     }
     ++at;
   }

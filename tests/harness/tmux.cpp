@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/terminal/colours.h"
+#include "platform/utf8.h"
 #include "tests/harness/shell.h"
 
 namespace lumo::test {
@@ -220,10 +221,12 @@ TermScreen parse_capture(std::string_view capture) {
       i = end + 1;
       continue;
     }
-    std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    const Utf8Char ch = decode_utf8(capture, i);
+    const std::size_t length = ch.length;
     if (col < TermScreen::kCols) {
       TermCell& cell = screen.cells[row][col];
-      cell.glyph = std::string(capture.substr(i, length));
+      // A broken byte stays visible as U+FFFD instead of swallowing its neighbours.
+      cell.glyph = ch.kind == Utf8Char::Kind::character ? std::string(capture.substr(i, length)) : "\uFFFD";
       cell.fg = pen.fg;
       cell.bg = pen.bg;
       cell.blink = pen.blink;

@@ -9,6 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/utf8.h"
 #include "tests/harness/model_terminal.h"
 
 namespace lumo {
@@ -213,11 +214,11 @@ TEST(Renderer, GlyphsAreNeverControlBytes) {
   for (int byte = 0; byte < 256; ++byte) {
     const std::string& glyph = Renderer::glyph(static_cast<std::uint8_t>(byte));
     ASSERT_FALSE(glyph.empty());
-    const auto lead = static_cast<unsigned char>(glyph[0]);
-    EXPECT_TRUE(lead >= 0x20 && lead != 0x7F) << byte;
-    if (glyph.size() == 2) {  // U+0080..U+009F would be C1 controls
-      EXPECT_FALSE(lead == 0xC2 && static_cast<unsigned char>(glyph[1]) < 0xA0) << byte;
-    }
+    const Utf8Char ch = decode_utf8(glyph);
+    ASSERT_EQ(ch.kind, Utf8Char::Kind::character) << byte;
+    EXPECT_EQ(ch.length, glyph.size()) << "one character: " << byte;
+    // neither C0 nor DEL nor C1 (U+0080..U+009F) controls
+    EXPECT_TRUE(ch.code_point >= 0x20 && !(ch.code_point >= 0x7F && ch.code_point < 0xA0)) << byte;
   }
   EXPECT_EQ(Renderer::glyph(0x00), " ");
   EXPECT_EQ(Renderer::glyph(0xFF), " ");
