@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace lumo {
 namespace {
@@ -101,6 +102,56 @@ std::optional<Key> keypad_key(char final_byte) {
   return keys::printable(kChars[pos]);
 }
 
+// The modifier field of "ESC [ 1 ; m A", "ESC [ n ; m ~" and kitty's "CSI
+// code ; m u", less one: bit 1 Shift, 2 Alt, 4 Ctrl (Caps and Num Lock above).
+struct Modifiers {
+  bool shift = false;
+  bool alt = false;
+  bool ctrl = false;
+};
+
+Modifiers modifiers_of(const CsiParams& params) {
+  const int bits = params.get(1, 0, 1) - 1;
+  return Modifiers{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+}
+
+// The extended keys the PC keyboard gives with Shift, Ctrl or Alt held:
+// the cursor and editing keys keep their code with Shift, the function keys
+// have codes of their own for each.
+struct ModifiedScan {
+  std::uint8_t plain, shift, ctrl, alt;
+};
+constexpr ModifiedScan kModifiedScans[] = {
+    {scan::kHome, scan::kHome, 0x77, 0x97},         {scan::kUp, scan::kUp, 0x8D, 0x98},
+    {scan::kPageUp, scan::kPageUp, 0x84, 0x99},     {scan::kLeft, scan::kLeft, 0x73, 0x9B},
+    {scan::kRight, scan::kRight, 0x74, 0x9D},       {scan::kEnd, scan::kEnd, 0x75, 0x9F},
+    {scan::kDown, scan::kDown, 0x91, 0xA0},         {scan::kPageDown, scan::kPageDown, 0x76, 0xA1},
+    {scan::kInsert, scan::kInsert, 0x92, 0xA2},     {scan::kDelete, scan::kDelete, 0x93, 0xA3},
+    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B},
+    {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F},
+    {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71}, {scan::kF11, 0x87, 0x89, 0x8B},
+    {scan::kF12, 0x88, 0x8A, 0x8C},
+};
+
+// A key as the PC gives it with the modifiers held. The BIOS looks at Alt
+// first, then Ctrl, then Shift.
+Key with_modifiers(Key key, Modifiers held) {
+  if (!held.shift && !held.alt && !held.ctrl) return key;
+  if (key.ch == 0) {
+    if (key == kBackTab) return key;
+    for (const ModifiedScan& m : kModifiedScans) {
+      if (m.plain != key.scan) continue;
+      return Key{0, held.alt ? m.alt : held.ctrl ? m.ctrl : m.shift};
+    }
+    return key;
+  }
+  if (key == keys::kEnter) return held.alt ? Key{0, scan::kEnter} : held.ctrl ? Key{0x0A, scan::kEnter} : key;
+  if (key == kTabKey) return held.alt ? Key{0, 0xA5} : held.ctrl ? Key{0, 0x94} : held.shift ? kBackTab : key;
+  if (key == kBackspaceKey) return held.alt ? Key{0, scan::kBackspace} : held.ctrl ? Key{0x7F, scan::kBackspace} : key;
+  if (key == keys::kEscape) return held.alt ? Key{0, scan::kEscape} : key;
+  return key;
+}
+
 char shifted_ascii(char ch) {
   if (ch >= 'a' && ch <= 'z') return static_cast<char>(ch - 'a' + 'A');
   static constexpr std::string_view kPlain = "1234567890-=[];'`\\,./";
@@ -164,18 +215,30 @@ char32_t upper_latin1(char32_t cp) {
   return cp;
 }
 
+// Alt with a character key: no character, the key's scan code (the digit
+// row has codes of its own).
+Key alt_key(char base) {
+  static constexpr std::string_view kDigitRow = "1234567890-=";
+  if (const auto pos = kDigitRow.find(base); pos != std::string_view::npos) {
+    return Key{0, static_cast<std::uint8_t>(0x78 + pos)};
+  }
+  return Key{0, keys::printable(base).scan};
+}
+
 void kitty_key(const CsiParams& params, std::vector<InputEvent>& out) {
   if (params.is_release()) return;
   const int code = params.get(0, 0, 0);
-  const int modifiers = params.get(1, 0, 1) - 1;
-  const bool shift = (modifiers & 1) != 0;
-  const bool ctrl = (modifiers & 4) != 0;
-  const bool caps_lock = (modifiers & 64) != 0;
+  const Modifiers held = modifiers_of(params);
+  const bool caps_lock = ((params.get(1, 0, 1) - 1) & 64) != 0;
   if (is_modifier_code(code)) {
     out.push_back(kind_event(InputEvent::Kind::lone_modifier));
     return;
   }
-  if (ctrl && code >= 'a' && code <= 'z') {
+  if (held.alt && code > 32 && code < 127) {
+    out.push_back(key_event(alt_key(static_cast<char>(code))));
+    return;
+  }
+  if (held.ctrl && code >= 'a' && code <= 'z') {
     if (code == 'c') {
       out.push_back(kind_event(InputEvent::Kind::interrupt));
     } else {
@@ -183,13 +246,14 @@ void kitty_key(const CsiParams& params, std::vector<InputEvent>& out) {
     }
     return;
   }
+  const bool shift = held.shift;
   std::optional<Key> key;
   switch (code) {
-    case 13: key = keys::kEnter; break;
-    case 27: key = keys::kEscape; break;
+    case 13: key = with_modifiers(keys::kEnter, held); break;
+    case 27: key = with_modifiers(keys::kEscape, held); break;
     case 32: key = keys::kSpace; break;
-    case 9: key = shift ? kBackTab : kTabKey; break;
-    case 8: case 127: key = kBackspaceKey; break;
+    case 9: key = with_modifiers(kTabKey, held); break;
+    case 8: case 127: key = with_modifiers(kBackspaceKey, held); break;
     default:
       if (code > 32 && code < 127) {
         char ch = static_cast<char>(code);
@@ -197,7 +261,7 @@ void kitty_key(const CsiParams& params, std::vector<InputEvent>& out) {
         if (letter ? (shift != caps_lock) : shift) ch = shifted_ascii(ch);
         key = keys::printable(ch);
       } else if (code >= 57344 && code <= 63743) {
-        key = kitty_keypad(code);  // the private-use block: functional keys
+        if (auto pad = kitty_keypad(code)) key = with_modifiers(*pad, held);  // the private-use block: functional keys
       } else if (code >= 128) {
         key = unicode_key(shift != caps_lock ? upper_latin1(static_cast<char32_t>(code))
                                              : static_cast<char32_t>(code));
@@ -223,14 +287,77 @@ void dispatch_csi(const CsiParams& params, char final_byte, std::vector<InputEve
   } else if (params.get(0, 0, 1) == 1) {  // "ESC [ 24 ; 80 R" is a position report, not F3
     key = letter_key(final_byte);
   }
-  if (key) out.push_back(key_event(*key));
+  if (key) out.push_back(key_event(with_modifiers(*key, modifiers_of(params))));
 }
 
-std::size_t utf8_length(std::uint8_t lead) {
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
+// ESC and what follows: a CSI or SS3 sequence, the Linux console's
+// "ESC [ [ A", or Escape itself. False while the sequence may go on.
+bool decode_escape(std::string_view bytes, std::size_t& pos, std::vector<InputEvent>& out) {
+  if (pos + 1 >= bytes.size()) return false;
+  const char introducer = bytes[pos + 1];
+  if (introducer != '[' && introducer != 'O') {
+    out.push_back(key_event(keys::kEscape));  // ESC CR: Escape, then Enter
+    pos += 1;
+    return true;
+  }
+  std::size_t i = pos + 2;
+  if (introducer == '[' && i < bytes.size() && bytes[i] == '[') {  // Linux console F1-F5
+    if (i + 1 >= bytes.size()) return false;
+    const char final_byte = bytes[i + 1];
+    if (final_byte >= 'A' && final_byte <= 'E') out.push_back(key_event(keys::function(final_byte - 'A' + 1)));
+    pos = i + 2;
+    return true;
+  }
+  const std::size_t params_start = i;
+  while (i < bytes.size() && static_cast<std::uint8_t>(bytes[i]) >= 0x20 &&
+         static_cast<std::uint8_t>(bytes[i]) <= 0x3F) {
+    ++i;
+  }
+  if (i >= bytes.size()) {
+    if (i - pos <= kLongestSequence) return false;
+    pos = i;
+    return true;
+  }
+  const char final_byte = bytes[i];
+  if (static_cast<std::uint8_t>(final_byte) < 0x40 || static_cast<std::uint8_t>(final_byte) > 0x7E) {
+    pos = i;  // broken off by a control byte: drop what came so far
+    return true;
+  }
+  const CsiParams params = parse_params(bytes.substr(params_start, i - params_start));
+  if (introducer == '[') {
+    dispatch_csi(params, final_byte, out);
+  } else if (auto key = letter_key(final_byte); key && final_byte != 'Z') {
+    out.push_back(key_event(*key));
+  } else if (auto pad = keypad_key(final_byte)) {
+    out.push_back(key_event(*pad));
+  }
+  pos = i + 1;
+  return true;
+}
+
+// A typed character in UTF-8, as the code page 437 key it types. Bytes that
+// make no character are dropped. False while the character may go on.
+bool decode_utf8_key(std::string_view bytes, std::size_t& pos, std::vector<InputEvent>& out) {
+  const Utf8Char typed = decode_utf8(bytes, pos);
+  if (typed.kind == Utf8Char::Kind::incomplete) return false;
+  pos += typed.length;
+  if (typed.kind == Utf8Char::Kind::character) {
+    if (auto key = unicode_key(typed.code_point)) out.push_back(key_event(*key));
+  }
+  return true;
+}
+
+// A byte below 80h: a character, or a control byte as the PC's keys give
+// it. Enter is CR; a LF is Ctrl-J, the character 10.
+void decode_byte(std::uint8_t byte, std::vector<InputEvent>& out) {
+  switch (byte) {
+    case 0x03: out.push_back(kind_event(InputEvent::Kind::interrupt)); break;
+    case 0x0D: out.push_back(key_event(keys::kEnter)); break;
+    case 0x09: out.push_back(key_event(kTabKey)); break;
+    case 0x08: case 0x7F: out.push_back(key_event(kBackspaceKey)); break;
+    default:
+      out.push_back(key_event(byte < 0x20 ? control_key(byte) : keys::printable(static_cast<char>(byte))));
+  }
 }
 
 }  // namespace
@@ -238,82 +365,16 @@ std::size_t utf8_length(std::uint8_t lead) {
 KeyDecoder::Step KeyDecoder::decode_one(std::string_view bytes, std::size_t& pos,
                                         std::vector<InputEvent>& out) const {
   const auto byte = static_cast<std::uint8_t>(bytes[pos]);
+  bool complete = true;
   if (byte == kEsc) {
-    if (pos + 1 >= bytes.size()) return Step::incomplete;
-    const char introducer = bytes[pos + 1];
-    if (introducer != '[' && introducer != 'O') {
-      out.push_back(key_event(keys::kEscape));  // ESC CR: Escape, then Enter
-      pos += 1;
-      return Step::done;
-    }
-    std::size_t i = pos + 2;
-    if (introducer == '[' && i < bytes.size() && bytes[i] == '[') {  // Linux console F1-F5
-      if (i + 1 >= bytes.size()) return Step::incomplete;
-      const char final_byte = bytes[i + 1];
-      if (final_byte >= 'A' && final_byte <= 'E') {
-        out.push_back(key_event(keys::function(final_byte - 'A' + 1)));
-      }
-      pos = i + 2;
-      return Step::done;
-    }
-    const std::size_t params_start = i;
-    while (i < bytes.size() && static_cast<std::uint8_t>(bytes[i]) >= 0x20 &&
-           static_cast<std::uint8_t>(bytes[i]) <= 0x3F) {
-      ++i;
-    }
-    if (i >= bytes.size()) {
-      if (i - pos > kLongestSequence) {
-        pos = i;
-        return Step::done;
-      }
-      return Step::incomplete;
-    }
-    const char final_byte = bytes[i];
-    if (static_cast<std::uint8_t>(final_byte) < 0x40 || static_cast<std::uint8_t>(final_byte) > 0x7E) {
-      pos = i;  // broken off by a control byte: drop what came so far
-      return Step::done;
-    }
-    const CsiParams params = parse_params(bytes.substr(params_start, i - params_start));
-    if (introducer == '[') {
-      dispatch_csi(params, final_byte, out);
-    } else if (auto key = letter_key(final_byte); key && final_byte != 'Z') {
-      out.push_back(key_event(*key));
-    } else if (auto pad = keypad_key(final_byte)) {
-      out.push_back(key_event(*pad));
-    }
-    pos = i + 1;
-    return Step::done;
+    complete = decode_escape(bytes, pos, out);
+  } else if (byte >= 0x80) {
+    complete = decode_utf8_key(bytes, pos, out);
+  } else {
+    decode_byte(byte, out);
+    pos += 1;
   }
-  if (byte >= 0x80) {
-    const std::size_t length = utf8_length(byte);
-    if (length == 0) {
-      pos += 1;  // a stray continuation byte
-      return Step::done;
-    }
-    if (pos + length > bytes.size()) return Step::incomplete;
-    char32_t cp = byte & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<std::uint8_t>(bytes[pos + k]);
-      if ((next & 0xC0) != 0x80) {
-        pos += k;
-        return Step::done;
-      }
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    pos += length;
-    if (auto key = unicode_key(cp)) out.push_back(key_event(*key));
-    return Step::done;
-  }
-  pos += 1;
-  switch (byte) {
-    case 0x03: out.push_back(kind_event(InputEvent::Kind::interrupt)); break;
-    case 0x0D: case 0x0A: out.push_back(key_event(keys::kEnter)); break;
-    case 0x09: out.push_back(key_event(kTabKey)); break;
-    case 0x08: case 0x7F: out.push_back(key_event(kBackspaceKey)); break;
-    default:
-      out.push_back(key_event(byte < 0x20 ? control_key(byte) : keys::printable(static_cast<char>(byte))));
-  }
-  return Step::done;
+  return complete ? Step::done : Step::incomplete;
 }
 
 std::size_t KeyDecoder::decode(std::vector<InputEvent>& out) {

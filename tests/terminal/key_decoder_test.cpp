@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumo {
@@ -44,8 +45,7 @@ TEST(KeyDecoder, EverySpellingOfTheKeys) {
       // cursor keys: normal and application mode, kitty with modifiers
       {"\x1b[A", keys::kUp}, {"\x1b[B", keys::kDown}, {"\x1b[C", keys::kRight},
       {"\x1b[D", keys::kLeft}, {"\x1bOA", keys::kUp}, {"\x1bOB", keys::kDown},
-      {"\x1bOC", keys::kRight}, {"\x1bOD", keys::kLeft}, {"\x1b[1;2A", keys::kUp},
-      {"\x1b[1;5B", keys::kDown}, {"\x1b[1;1:1A", keys::kUp}, {"\x1b[1;3:2D", keys::kLeft},
+      {"\x1bOC", keys::kRight}, {"\x1bOD", keys::kLeft}, {"\x1b[1;1:1A", keys::kUp},
       // F1-F4: xterm/VTE/tmux/screen, rxvt, the Linux console, kitty
       {"\x1bOP", keys::function(1)}, {"\x1bOQ", keys::function(2)},
       {"\x1bOR", keys::function(3)}, {"\x1bOS", keys::function(4)},
@@ -55,20 +55,18 @@ TEST(KeyDecoder, EverySpellingOfTheKeys) {
       {"\x1b[[C", keys::function(3)}, {"\x1b[[D", keys::function(4)},
       {"\x1b[[E", keys::function(5)}, {"\x1b[P", keys::function(1)},
       {"\x1b[Q", keys::function(2)}, {"\x1b[R", keys::function(3)}, {"\x1b[S", keys::function(4)},
-      {"\x1b[1;2P", keys::function(1)}, {"\x1b[1;5Q", keys::function(2)},
       // F5-F12
       {"\x1b[15~", keys::function(5)}, {"\x1b[17~", keys::function(6)},
       {"\x1b[18~", keys::function(7)}, {"\x1b[19~", keys::function(8)},
       {"\x1b[20~", keys::function(9)}, {"\x1b[21~", keys::function(10)},
       {"\x1b[23~", keys::function(11)}, {"\x1b[24~", keys::function(12)},
-      {"\x1b[15;2~", keys::function(5)},
       // editing keys
       {"\x1b[H", kHome}, {"\x1b[F", kEnd}, {"\x1bOH", kHome}, {"\x1bOF", kEnd},
       {"\x1b[1~", kHome}, {"\x1b[4~", kEnd}, {"\x1b[7~", kHome}, {"\x1b[8~", kEnd},
       {"\x1b[2~", kInsert}, {"\x1b[3~", kDelete}, {"\x1b[5~", kPageUp},
       {"\x1b[6~", kPageDown}, {"\x1b[Z", kBackTab},
       // single bytes
-      {"\r", keys::kEnter}, {"\n", keys::kEnter}, {" ", keys::kSpace}, {"\t", kTab},
+      {"\r", keys::kEnter}, {" ", keys::kSpace}, {"\t", kTab},
       {"\x7f", kBackspace}, {"\x08", kBackspace}, {"a", keys::printable('a')},
       {"Z", keys::printable('Z')}, {"7", keys::printable('7')}, {"~", keys::printable('~')},
       {"\x01", Key{1, 0x1E}}, {"\x1a", Key{26, 0x2C}},
@@ -99,6 +97,42 @@ TEST(KeyDecoder, EverySpellingOfTheKeys) {
   }
 }
 
+TEST(KeyDecoder, ModifiersGiveThePcsOwnKeys) {
+  // Shift keeps a cursor key as it is, as on the PC; Ctrl and Alt make other
+  // extended keys (Alt before Ctrl before Shift), which the menus and the
+  // pager ignore. Enter is CR; a line feed is Ctrl-J, the character 10.
+  struct Case {
+    const char* bytes;
+    Key key;
+  };
+  const Case kCases[] = {
+      {"\x1b[1;2A", keys::kUp},          {"\x1b[1;2B", keys::kDown},       // Shift
+      {"\x1b[1;5A", Key{0, 0x8D}},       {"\x1b[1;5B", Key{0, 0x91}},      // Ctrl
+      {"\x1b[1;3A", Key{0, 0x98}},       {"\x1b[1;3B", Key{0, 0xA0}},      // Alt
+      {"\x1b[1;6A", Key{0, 0x8D}},       {"\x1b[1;6B", Key{0, 0x91}},      // Ctrl-Shift
+      {"\x1b[1;7B", Key{0, 0xA0}},       {"\x1b[1;4A", Key{0, 0x98}},      // Ctrl-Alt, Alt-Shift
+      {"\x1b[1;5C", Key{0, 0x74}},       {"\x1b[1;5D", Key{0, 0x73}},
+      {"\x1b[1;3:2D", Key{0, 0x9B}},     {"\x1b[1;3C", Key{0, 0x9D}},      // a repeat is a press
+      {"\x1b[1;5H", Key{0, 0x77}},       {"\x1b[1;5F", Key{0, 0x75}},
+      {"\x1b[5;5~", Key{0, 0x84}},       {"\x1b[6;5~", Key{0, 0x76}},      {"\x1b[3;3~", Key{0, 0xA3}},
+      {"\x1b[1;2P", Key{0, 0x54}},       {"\x1b[1;5Q", Key{0, 0x5F}},      {"\x1b[1;3R", Key{0, 0x6A}},
+      {"\x1b[15;2~", Key{0, 0x58}},      {"\x1b[21;5~", Key{0, 0x67}},     {"\x1b[24;3~", Key{0, 0x8C}},
+      {"\x1b[1;129A", keys::kUp},        {"\x1b[1;133A", Key{0, 0x8D}},    // with Num Lock on
+      // kitty: Enter, Tab, Backspace, letters and the keypad with modifiers
+      {"\x1b[13;2u", keys::kEnter},      {"\x1b[13;5u", Key{0x0A, 0x1C}},  {"\x1b[13;3u", Key{0, 0x1C}},
+      {"\x1b[9;2u", kBackTab},           {"\x1b[9;5u", Key{0, 0x94}},      {"\x1b[127;5u", Key{0x7F, 0x0E}},
+      {"\x1b[97;3u", Key{0, 0x1E}},      {"\x1b[49;3u", Key{0, 0x78}},     {"\x1b[61;3u", Key{0, 0x83}},
+      {"\x1b[57419;5u", Key{0, 0x8D}},   {"\x1b[57420;2u", keys::kDown},   {"\x1b[57414;5u", Key{0x0A, 0x1C}},
+      // line feed and the other control bytes: Ctrl and the letter
+      {"\n", Key{0x0A, 0x24}},           {"\x1b[106;5u", Key{0x0A, 0x24}}, {"\x0d", keys::kEnter},
+  };
+  for (const Case& c : kCases) {
+    KeyDecoder decoder;
+    EXPECT_EQ(describe(keys_of(decoder.feed(c.bytes, 0))), describe({c.key}))
+        << "bytes: " << testing::PrintToString(std::string(c.bytes));
+  }
+}
+
 TEST(KeyDecoder, SeveralKeysInOneReadAndSplitReads) {
   KeyDecoder decoder;
   // one read as measured: Up, Down, F1, then Escape directly followed by CR
@@ -115,6 +149,42 @@ TEST(KeyDecoder, SeveralKeysInOneReadAndSplitReads) {
   // two Escapes in a row
   const auto events = decoder.feed("\x1b\x1b[A", 0);
   EXPECT_EQ(describe(keys_of(events)), describe({keys::kEscape, keys::kUp}));
+}
+
+// Everything a decoder gives for `pieces` fed one after another, then what
+// the Escape timeout gives for what is held at the end.
+std::vector<InputEvent> decode_pieces(const std::vector<std::string_view>& pieces) {
+  KeyDecoder decoder;
+  std::vector<InputEvent> events;
+  for (const std::string_view piece : pieces) {
+    const auto got = decoder.feed(piece, 0);
+    events.insert(events.end(), got.begin(), got.end());
+  }
+  const auto expired = decoder.expire(KeyDecoder::kEscapeTimeoutUs);
+  events.insert(events.end(), expired.begin(), expired.end());
+  return events;
+}
+
+TEST(KeyDecoder, TheSameKeysHoweverTheReadsAreCut) {
+  // Terminals and pipes cut reads anywhere: inside a sequence, between the
+  // bytes of a UTF-8 character, after a lone ESC that a sequence follows.
+  const std::vector<std::string> kSequences = {
+      "\x1b[A",    "\x1bOP",       "\x1b[[B",     "\x1b[15~",      "\x1b[1;5A",   "\x1b[1;3:2D",
+      "\x1b[13u",  "\x1b[97;2u",   "\x1b[57441u", "\x1b[13;5u",    "\x1b[?62;22c", "\x1b[24;80R",
+      "\r",        "\n",           " ",            "q",              "\x7f",         "\x03",
+      "\xc3\xa4", "\xe2\x96\x92", "\x80",      "\xc3(",          "\x1b\r",      "\x1b\x1b[B",
+      "\x1b[12\r", "\x1bOq",       "\x1b[200~",   "\xf0\x9f\x98\x80"};
+  std::string stream;
+  for (const std::string& sequence : kSequences) stream += sequence;
+  const std::vector<InputEvent> whole = decode_pieces({stream});
+  ASSERT_GT(whole.size(), kSequences.size() - 6) << "the table decodes to keys";
+  for (std::size_t cut = 1; cut < stream.size(); ++cut) {
+    const std::string_view all(stream);
+    EXPECT_EQ(decode_pieces({all.substr(0, cut), all.substr(cut)}), whole) << "cut after byte " << cut;
+  }
+  std::vector<std::string_view> bytes;
+  for (std::size_t i = 0; i < stream.size(); ++i) bytes.push_back(std::string_view(stream).substr(i, 1));
+  EXPECT_EQ(decode_pieces(bytes), whole) << "one byte a read";
 }
 
 TEST(KeyDecoder, LoneEscapeAfterTimeout) {
