@@ -3,15 +3,21 @@
 // follow ANSI.SYS as recorded in docs/dos.md.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/ansi_driver.h"
 #include "platform/headless_host.h"
 #include "platform/machine.h"
+#include "tests/harness/paths.h"
 
 namespace lumo {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct CellCheck {
   int row = 1;
@@ -214,6 +220,79 @@ TEST(AnsiParserTest, CutsBytesIntoTextControlsAndSequences) {
     RecordingSink sink;
     parser.feed(c.input, sink);
     EXPECT_EQ(sink.events, c.events);
+  }
+}
+
+// The issue's art as type shows it: the bytes before the first 1Ah.
+std::vector<std::string> issue_art() {
+  std::vector<std::string> art;
+  const fs::path folder = test::build_dir() / "issue" / "files";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".ans" && extension != ".cls") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    art.push_back(bytes.substr(0, bytes.find('\x1a')));
+  }
+  return art;
+}
+
+// The parser's events with neighbouring text joined: a cut may split a run
+// of text, never anything else.
+class JoiningSink : public RecordingSink {
+ public:
+  void text(std::string_view bytes) override {
+    if (!events.empty() && events.back() == ')' && in_text_) {
+      events.insert(events.size() - 1, bytes);
+    } else {
+      events += "text(" + std::string(bytes) + ")";
+    }
+    in_text_ = true;
+  }
+  void control(std::uint8_t byte) override {
+    in_text_ = false;
+    RecordingSink::control(byte);
+  }
+  void sequence(const AnsiParams& params, std::uint8_t final_byte) override {
+    in_text_ = false;
+    RecordingSink::sequence(params, final_byte);
+  }
+
+ private:
+  bool in_text_ = false;
+};
+
+std::string parse_pieces(std::string_view bytes, std::size_t cut) {
+  AnsiParser parser;
+  JoiningSink sink;
+  parser.feed(bytes.substr(0, cut), sink);
+  parser.feed(bytes.substr(cut), sink);
+  return sink.events;
+}
+
+TEST(AnsiSplitTest, TheSameEventsAndCellsHoweverTheWritesAreCut) {
+  std::vector<std::string> inputs = issue_art();
+  if (inputs.empty()) GTEST_SKIP() << "build/issue/files/ holds no art";
+  for (const DriverCase& c : kCases) inputs.emplace_back(c.input);
+  for (const DriverCase& c : kTabCases) inputs.emplace_back(c.input);
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(testing::PrintToString(input.substr(0, 40)));
+    // The parser, cut once at every point.
+    const std::string whole_events = parse_pieces(input, input.size());
+    for (std::size_t cut = 1; cut < input.size(); ++cut) {
+      ASSERT_EQ(parse_pieces(input, cut), whole_events) << "cut after byte " << cut;
+    }
+    // The whole console and driver, one byte a write: cut everywhere at once.
+    HeadlessHost host_whole;
+    Machine whole(host_whole, ".");
+    whole.console.load_driver();
+    whole.console.write(input);
+    HeadlessHost host_bytes;
+    Machine bytes(host_bytes, ".");
+    bytes.console.load_driver();
+    for (const char byte : input) bytes.console.write(std::string_view(&byte, 1));
+    EXPECT_EQ(bytes.display.dump(), whole.display.dump());
   }
 }
 
