@@ -1,9 +1,12 @@
 // Text files on numbered channels, read item by item.
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 
+#include "platform/regular_file.h"
 #include "services/item_reader.h"
 #include "services/runtime.h"
 
@@ -23,11 +26,29 @@ std::string_view directory_part(std::string_view dos_name) {
   return slash == 0 ? dos_name.substr(0, 1) : dos_name.substr(0, slash);
 }
 
+// A regular file of at most kMaxListBytes, read whole; anything else (a
+// FIFO, a device, a directory, a file grown past the cap) is no file.
 std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  const int fd = open_regular_file(file, kMaxListBytes);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[1 << 16];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > kMaxListBytes) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
   return bytes;
 }
 
@@ -52,7 +73,7 @@ void Runtime::open_input(std::string_view name, int channel) {
   bool directory_missing = false;
   try {
     file = machine_.dos.existing(name);
-    if (file && !std::filesystem::is_directory(*file)) bytes = read_whole_file(*file);
+    if (file) bytes = read_whole_file(*file);
     const std::string_view directory = directory_part(name);
     directory_missing = !file && !directory.empty() && !machine_.dos.existing(directory);
   } catch (const std::filesystem::filesystem_error&) {

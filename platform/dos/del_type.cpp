@@ -1,6 +1,8 @@
 // DEL and TYPE.
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <system_error>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "platform/dos/names.h"
 #include "platform/dos/outputs.h"
 #include "platform/machine.h"
+#include "platform/regular_file.h"
 
 namespace lumo {
 
@@ -48,31 +51,32 @@ void run_type(BuiltinCall& call) {
     return;
   }
   const auto file = call.machine.dos.existing(name);
-  std::error_code ec;
-  if (!file || fs::is_directory(*file, ec)) {
-    say(call.out, std::string(complaint::kFileNotFoundDash) + dos_names::upper(name));
-    return;
-  }
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) {
-    say(call.out, complaint::kAccessDenied);
+  // Only a regular file of bounded size: a FIFO, a device or a directory is
+  // no file to type.
+  FileRefusal why = FileRefusal::missing;
+  const int fd = file ? open_regular_file(*file, kMaxTypeBytes, &why) : -1;
+  if (fd < 0) {
+    say(call.out, why == FileRefusal::too_large
+                      ? std::string(complaint::kAccessDenied)
+                      : std::string(complaint::kFileNotFoundDash) + dos_names::upper(name));
     return;
   }
   // TYPE writes everything before the first 1Ah and stops there, so a
   // SAUCE record after it never shows.
-  std::error_code size_ec;
-  const std::uintmax_t size = fs::file_size(*file, size_ec);
-  std::vector<char> buffer(size_ec ? kTypeChunkBytes : std::min<std::uintmax_t>(size + 1, kTypeChunkBytes));
-  for (;;) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got == 0) break;
-    call.machine.work.spend_bytes(got, work_cost::kDiskByteNs);
-    const std::string_view chunk(buffer.data(), got);
+  std::vector<char> buffer(kTypeChunkBytes);
+  std::uintmax_t left = kMaxTypeBytes;  // the file may grow while it is typed
+  while (left > 0) {
+    const ssize_t got = ::read(fd, buffer.data(), std::min<std::uintmax_t>(buffer.size(), left));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    left -= static_cast<std::uintmax_t>(got);
+    call.machine.work.spend_bytes(static_cast<std::size_t>(got), work_cost::kDiskByteNs);
+    const std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
     const std::size_t eof = chunk.find('\x1a');
     call.out.write(chunk.substr(0, eof));
-    if (eof != std::string_view::npos || !in) break;
+    if (eof != std::string_view::npos) break;
   }
+  ::close(fd);
 }
 
 }  // namespace lumo

@@ -12,6 +12,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 #include "platform/fd_io.h"
+#include "platform/regular_file.h"
 
 namespace lumo {
 
@@ -24,15 +25,18 @@ bool is_file(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
+// At most kMaxCopyBytes, also of a file that grows while it is copied.
 bool pump(int from_fd, int to_fd) {
   std::array<char, 1 << 16> buffer{};
-  for (;;) {
+  for (std::uintmax_t total = 0;;) {
     const ssize_t got = ::read(from_fd, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     if (got == 0) return true;
+    total += static_cast<std::uintmax_t>(got);
+    if (total > kMaxCopyBytes) return false;
     if (!write_fully(to_fd, {buffer.data(), static_cast<std::size_t>(got)})) return false;
   }
 }
@@ -59,7 +63,7 @@ FileSet find_files(const Dos& dos, std::string_view dos_name) {
 }
 
 bool copy_file_contents(const fs::path& from, const fs::path& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = open_regular_file(from, kMaxCopyBytes);
   if (in < 0) return false;
   std::string temp = (to.parent_path() / ".lumo-copy-XXXXXX").string();
   const int out = ::mkstemp(temp.data());

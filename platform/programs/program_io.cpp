@@ -1,10 +1,13 @@
 #include "platform/programs/program_io.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include "platform/dos/outputs.h"
 #include "platform/machine.h"
+#include "platform/regular_file.h"
 
 namespace lumo {
 
@@ -18,27 +21,27 @@ FileBytes read_program_file(const ProgramIo& io, std::string_view dos_name,
                             std::size_t max_bytes) {
   FileBytes result;
   const auto path = io.find ? io.find(dos_name) : std::nullopt;
-  std::error_code ec;
-  if (!path || !std::filesystem::is_regular_file(*path, ec)) {
-    result.problem = FileProblem::missing;
+  FileRefusal why = FileRefusal::missing;
+  const int fd = path ? open_regular_file(*path, max_bytes, &why) : -1;
+  if (fd < 0) {
+    result.problem = why == FileRefusal::too_large ? FileProblem::too_large : FileProblem::missing;
     return result;
   }
-  const auto size = std::filesystem::file_size(*path, ec);
-  if (ec) {
-    result.problem = FileProblem::unreadable;
-    return result;
+  // Read up to one byte past the cap: a file that grew meanwhile is too large.
+  std::uint8_t buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) result.problem = FileProblem::unreadable;
+    if (got <= 0) break;
+    result.bytes.insert(result.bytes.end(), buffer, buffer + got);
+    if (result.bytes.size() > max_bytes) {
+      result.problem = FileProblem::too_large;
+      break;
+    }
   }
-  if (size > max_bytes) {
-    result.problem = FileProblem::too_large;
-    return result;
-  }
-  std::ifstream in(*path, std::ios::binary);
-  result.bytes.resize(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(result.bytes.data()),
-               static_cast<std::streamsize>(result.bytes.size()))) {
-    result.bytes.clear();
-    result.problem = FileProblem::unreadable;
-  }
+  ::close(fd);
+  if (result.problem != FileProblem::none) result.bytes.clear();
   if (io.work != nullptr) {
     io.work->spend_bytes(result.bytes.size(), work_cost::kDiskByteNs);
     io.work->settle();

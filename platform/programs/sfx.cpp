@@ -18,6 +18,7 @@
 #include "platform/dos/names.h"
 #include "platform/dos/outputs.h"
 #include "platform/machine.h"
+#include "platform/regular_file.h"
 #include "platform/programs/program.h"
 #include "platform/fd_io.h"
 
@@ -126,12 +127,23 @@ void Unpacker::commit() {
 }
 
 bool Unpacker::run(const fs::path& archive_file) {
+  // The archive is read from a descriptor of a regular file of bounded size.
+  FileRefusal why = FileRefusal::none;
+  const int fd = open_regular_file(archive_file, kMaxCopyBytes, &why);
+  if (fd < 0) {
+    return fail(why == FileRefusal::too_large ? "the archive is larger than 512 MiB"
+                                              : "the archive cannot be read");
+  }
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } const closer{fd};
   std::error_code size_ec;
   const std::uintmax_t archive_bytes = fs::file_size(archive_file, size_ec);
   work_.spend_bytes(size_ec ? 0 : archive_bytes, work_cost::kDiskByteNs);
   const ArchiveReader a = new_archive_reader();
   archive_read_support_format_zip_seekable(a.get());
-  if (archive_read_open_filename(a.get(), archive_file.c_str(), 1 << 16) != ARCHIVE_OK) {
+  if (archive_read_open_fd(a.get(), fd, 1 << 16) != ARCHIVE_OK) {
     return fail("the archive is damaged or incomplete");
   }
   archive_entry* e = nullptr;

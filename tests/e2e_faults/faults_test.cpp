@@ -240,6 +240,31 @@ TEST_F(Faults, NamesDifferingOnlyInCaseAreBothRecorded) {
   EXPECT_FALSE(fs::exists(mag() / "data"));
 }
 
+// data.dat swapped for something that is no regular file: the run ends at
+// once, unpacks nothing, says why, and leaves nothing behind.
+TEST_F(Faults, AnArchiveThatIsNoFileIsNotUnpacked) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(mag() / "data.dat");
+    c.make(mag() / "data.dat");
+    const ShellRun run = textedition();
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("textedition: data.dat could not be unpacked"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(mag() / "data"));
+    EXPECT_FALSE(fs::exists(mag() / "lumo01.asc"));
+  }
+}
+
 // A leftover that is not all ours is kept, and the refusal names the path
 // that is not.
 TEST_F(Faults, ARefusalNamesThePathToDealWith) {

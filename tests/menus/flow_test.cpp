@@ -1,6 +1,9 @@
 // The menus and pagers inside the screens' loop: a reader's path through
 // both menus and out, and bad input taking the failure route to a clean exit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -99,6 +102,35 @@ TEST_F(FlowTest, BadInputTakesTheFailureRouteToACleanExit) {
     run_to_end(ScreenId::menu1_setup);
     expect_clean_exit();
     EXPECT_EQ(key_waits().size(), c.list_items == 16 ? 1u : 0u) << "no page waits for a key";
+  }
+}
+
+// A list or article file swapped for something that is no regular file
+// fails at once as a missing file does: no open() that waits for a writer,
+// no read without end.
+TEST_F(FlowTest, ADataFileThatIsNoFileFailsAsAMissingOne) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const Case kCases[] = {
+      {"list file a FIFO", "mag1.dat", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"list file a link to /dev/zero", "mag1.dat",
+       [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"list file a directory", "mag1.dat", [](const auto& p) { std::filesystem::create_directory(p); }},
+      {"article a FIFO", "I.dat", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"article a link to /dev/zero", "I.dat",
+       [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+  };
+  for (const Case& c : kCases) {
+    reset();
+    SCOPED_TRACE(c.name);
+    if (std::string_view(c.file) != "mag1.dat") write_list("mag1.dat", menu_items("Main"));
+    c.make(data_dir() / c.file);
+    script({keys::kEnter});
+    run_to_end(ScreenId::menu1_setup);
+    expect_clean_exit();
   }
 }
 
