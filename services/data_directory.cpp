@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -22,6 +23,7 @@
 
 #include "platform/archive_reader.h"
 #include "platform/cp437.h"
+#include "platform/programs/program.h"
 #include "platform/regular_file.h"
 #include "services/runtime.h"
 
@@ -344,6 +346,19 @@ std::optional<std::string> prepare_data_directory(const fs::path& start, std::st
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> stray_dk_copy_note(const fs::path& start, std::string_view program) {
+  const auto found = find_entry(start, "dk.exe");
+  constexpr std::uintmax_t kStubBytes = 4096;
+  if (!found || !regular_file_within(*found, kStubBytes)) return std::nullopt;
+  std::ifstream in(*found, std::ios::binary);
+  const std::string contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const ProgramInfo* program_of_stub = program_for_stub(contents);
+  if (program_of_stub == nullptr || program_of_stub->name != "dk") return std::nullopt;
+  return std::string(program) + ": " + found->string() +
+         " is a copy of the magazine's dk.exe, which a run cut off in its clean-up leaves.\n" +
+         std::string(program) + " leaves it alone: delete it unless you put it there.";
 }
 
 bool claim_data_directory(const fs::path& start) {

@@ -25,6 +25,13 @@ inline constexpr std::string_view kRunMarkerName = ".lumo-run";
 std::optional<std::string> prepare_data_directory(const std::filesystem::path& start,
                                                   std::string_view program);
 
+// A dk.exe in `start` that is a copy of the magazine's (a run cut off
+// between the clean-up's copy of dk.exe and its del leaves one): the note
+// that names it and says to delete it unless the reader put it there. The
+// programs leave such a file alone, so they say so at start.
+std::optional<std::string> stray_dk_copy_note(const std::filesystem::path& start,
+                                              std::string_view program);
+
 // Right after "md .\data": claims the directory as this run's when it is a
 // fresh, empty directory, keeping descriptors of it and of `start` for the
 // removal, and writes the marker (this process's id and the files the

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     std::cerr << *refusal << '\n';
     return 1;
   }
+  if (const auto note = lumo::stray_dk_copy_note(start, "textedition")) std::cerr << *note << '\n';
 
   // Interrupt signals remove the data directory and end the program at once.
   lumo::exit_guard::set_clean_up([] { lumo::remove_own_data_directory(); });

@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
     std::cerr << *refusal << '\n';
     return 1;
   }
+  if (const auto note = lumo::stray_dk_copy_note(start, "magview")) std::cerr << *note << '\n';
 
   // The signal path removes the data directory too; run_viewer() does it
   // on every other way out.

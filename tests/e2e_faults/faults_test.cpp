@@ -265,6 +265,20 @@ TEST_F(Faults, AnArchiveThatIsNoFileIsNotUnpacked) {
   }
 }
 
+// A run killed between the clean-up's copy of dk.exe and its del leaves
+// the copy beside data.dat: the next start names it and leaves it alone.
+TEST_F(Faults, ALeftDkCopyIsNamedAndLeftAlone) {
+  write_file(mag() / "dk.exe", make_stub("dk"));
+  const ShellRun run = textedition();
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find((mag() / "dk.exe").string() + " is a copy of the magazine's dk.exe"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(snapshot(mag())["dk.exe"], make_stub("dk"));
+  EXPECT_TRUE(fs::exists(mag() / "lumo01.asc"));
+  EXPECT_FALSE(fs::exists(mag() / "data"));
+}
+
 // A leftover that is not all ours is kept, and the refusal names the path
 // that is not.
 TEST_F(Faults, ARefusalNamesThePathToDealWith) {
