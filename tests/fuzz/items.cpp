@@ -13,10 +13,10 @@
 
 namespace {
 
-// Spaces and NUL bytes up to the end of the bytes or the end-of-file byte.
+// Spaces up to the end of the bytes or the end-of-file byte.
 bool only_spaces_left(std::string_view bytes, std::size_t next) {
   while (!lumo::at_end_of_items(bytes, next)) {
-    if (bytes[next] != ' ' && bytes[next] != '\0') return false;
+    if (bytes[next] != ' ') return false;
     ++next;
   }
   return true;
