@@ -106,7 +106,6 @@ void LineHost::wait(std::int64_t deadline_us, WaitReason reason) {
   present();
   if (keyboard_ == nullptr || keyboard_->has_key()) return;
   if (reason == WaitReason::key) {
-    write_partial_cursor_row();
     if (read_one_key(deadline_us)) return;
     // Nobody can answer: a wait for a key ends as if Enter went down (the
     // failure report waits until a key is queued); a poll just finds nothing.
@@ -118,17 +117,23 @@ void LineHost::wait(std::int64_t deadline_us, WaitReason reason) {
   if (deadline_us != kForever) sleep_until_us(deadline_us);
 }
 
-// True when a key arrived, or the deadline passed; false when there is no
-// terminal to read from (the caller then counts the wait as answered).
+// Writes the cursor row's prompt, then reads. True when a key arrived, or
+// the deadline passed; false when there is no terminal to read from (the
+// caller then counts the wait as answered).
 bool LineHost::read_one_key(std::int64_t deadline_us) {
-  if (input_ended_ || ::isatty(in_fd_) == 0) return false;
   termios saved{};
-  if (::tcgetattr(in_fd_, &saved) != 0) return false;
-  termios keyed = saved;
-  keyed.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);  // Ctrl-C is a key here too
-  keyed.c_cc[VMIN] = 0;
-  keyed.c_cc[VTIME] = 0;
-  ::tcsetattr(in_fd_, TCSANOW, &keyed);
+  const bool terminal = !input_ended_ && ::isatty(in_fd_) != 0 && ::tcgetattr(in_fd_, &saved) == 0;
+  if (terminal) {
+    termios keyed = saved;
+    keyed.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);  // Ctrl-C is a key here too
+    keyed.c_cc[VMIN] = 0;
+    keyed.c_cc[VTIME] = 0;
+    ::tcsetattr(in_fd_, TCSANOW, &keyed);
+  }
+  // The prompt shows once the terminal takes single keys, so whoever sees
+  // it finds the terminal ready for the key.
+  write_partial_cursor_row();
+  if (!terminal) return false;
   KeyDecoder decoder;
   bool pressed = false;
   for (;;) {
