@@ -10,10 +10,10 @@
 namespace lumo::test {
 
 // Starts args[0] in dir with standard input from /dev/null, the environment
-// without DISPLAY plus env_extra, standard output to stdout_fd (or
-// /dev/null). -1 when it cannot be started.
+// without DISPLAY plus env_extra, standard output and error appended to
+// log (or /dev/null when empty). -1 when it cannot be started.
 pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& dir,
-            const std::vector<std::string>& env_extra, int stdout_fd = -1);
+            const std::vector<std::string>& env_extra, const std::filesystem::path& log = {});
 
 // Waits for a child to end: its exit status (128 + N when signal N ended
 // it), or -1 when it did not end in time.

@@ -117,6 +117,9 @@ class MagviewWindow : public ::testing::Test {
       if (found.exit_code == 0 && !found.output.empty()) return found.output.substr(0, found.output.find('\n'));
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    ADD_FAILURE() << "no window \"" << title << "\"; the program "
+                  << (magview_ > 0 && wait_exit(magview_, std::chrono::seconds(0)) < 0 ? "still runs" : "has ended")
+                  << "; it wrote:\n" << run_shell("cat " + shell_quote(log_.string()) + " 2>/dev/null").output;
     return {};
   }
 
@@ -141,12 +144,14 @@ class MagviewWindow : public ::testing::Test {
 
   VirtualDisplay x_;
   TempDir dir_;
+  TempDir logs_;
+  std::filesystem::path log_ = logs_.path() / "program.log";  // what the programs wrote
   pid_t magview_ = -1;
 };
 
 TEST_F(MagviewWindow, ChooserShowsTheFontsPixelsAndClosingRemovesTheDataDirectory) {
   const Expected expected = expected_screens();
-  magview_ = spawn({(build_dir() / "magview").string(), "--window"}, dir_.path(), {x_.env()});
+  magview_ = spawn({(build_dir() / "magview").string(), "--window"}, dir_.path(), {x_.env()}, log_);
   ASSERT_GT(magview_, 0);
   const std::string window = find_window();
   ASSERT_FALSE(window.empty()) << "no window appeared";
@@ -180,7 +185,7 @@ TEST_F(MagviewWindow, CtrlCAndSignalsCleanUpToo) {
   };
   constexpr Case kCases[] = {{"ctrl+c", 130}, {"SIGTERM", 128 + SIGTERM}, {"SIGINT", 128 + SIGINT}};
   for (const Case& c : kCases) {
-    magview_ = spawn({(build_dir() / "magview").string()}, dir_.path(), {x_.env(), "LUMO_FAST=1"});
+    magview_ = spawn({(build_dir() / "magview").string()}, dir_.path(), {x_.env(), "LUMO_FAST=1"}, log_);
     ASSERT_GT(magview_, 0);
     const std::string window = find_window();  // chosen without --window: stdin is no terminal
     ASSERT_FALSE(window.empty()) << c.way << ": no window appeared";
@@ -204,7 +209,7 @@ TEST_F(MagviewWindow, CtrlCAndSignalsCleanUpToo) {
 TEST_F(MagviewWindow, DosrunPlaysInAWindowAndALoneShiftEndsAnAnyKeyWait) {
   ASSERT_EQ(run_shell("cd " + shell_quote(dir_.path().string()) + " && unzip -o -q data.dat pv.exe 1.gif").exit_code, 0);
   magview_ = spawn({(build_dir() / "dosrun").string(), "--play", "--window", "--fast", "pv.exe 1.gif"}, dir_.path(),
-                   {x_.env()});
+                   {x_.env()}, log_);
   ASSERT_GT(magview_, 0);
   const std::string window = find_window("dosrun");
   ASSERT_FALSE(window.empty()) << "no window appeared";
