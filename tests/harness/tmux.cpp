@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -30,6 +31,7 @@ std::string run_program(const std::vector<std::string>& args, int* exit_code) {
     ::close(out[1]);
     ::unsetenv("TMUX");  // never talk to a tmux the tests run inside
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     ::execvp(argv[0], argv.data());
@@ -266,7 +268,13 @@ TmuxSession::TmuxSession(const Options& options) : socket_(unique_socket_name())
   alive_ = true;
 }
 
-TmuxSession::~TmuxSession() { kill(); }
+TmuxSession::~TmuxSession() {
+  try {
+    kill();
+  } catch (const std::exception& e) {  // a throwing destructor would end the whole test program
+    std::cerr << "tmux session: " << e.what() << "\n";
+  }
+}
 
 std::string TmuxSession::tmux(std::vector<std::string> args, int* exit_code) const {
   args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});

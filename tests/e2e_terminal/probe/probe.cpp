@@ -73,7 +73,8 @@ std::string key_name(lumo::Key key) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A probe that cannot set up dies loudly: the test reads that as a failure.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   bool final_screen = false;
   for (int i = 1; i < argc; ++i) final_screen |= std::string_view(argv[i]) == "--final";
   if (auto reason = lumo::RealHost::unusable_reason()) {
