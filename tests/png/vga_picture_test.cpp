@@ -93,7 +93,7 @@ TEST_F(Picture, PartialUpdatesEndInTheSamePictureAsAFreshOne) {
         display_.put(1 + static_cast<int>(random() % 25), 1 + static_cast<int>(random() % 80),
                      static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()));
       }
-      if (round % 7 == 0) display_.set_hardware_cursor(1 + random() % 25, 1 + random() % 80);
+      if (round % 7 == 0) display_.set_hardware_cursor(1 + static_cast<int>(random() % 25), 1 + static_cast<int>(random() % 80));
       if (round % 11 == 0) display_.set_blink_enabled(!display_.blink_enabled());
       if (round % 13 == 0) display_.load_font(round % 2 ? "x" : "", round % 2 ? glyphs : std::vector<std::uint8_t>{});
       const VgaPhase phase{random() % 2 == 0, random() % 2 == 0};
