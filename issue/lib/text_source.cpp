@@ -82,7 +82,7 @@ std::vector<std::string> split_source(std::string_view text) {
 }
 
 std::string item_line(std::string_view utf8_line, const std::string& where) {
-  const std::string bytes = utf8_to_cp437(utf8_line);
+  std::string bytes = utf8_to_cp437(utf8_line);
   if (bytes.find('\t') != std::string::npos) throw std::runtime_error(where + ": a tab (use blanks)");
   if (bytes.size() > kMaxItemLength) {
     throw std::runtime_error(where + ": " + std::to_string(bytes.size()) + " cells, over " +

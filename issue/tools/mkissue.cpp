@@ -47,6 +47,7 @@ int run(const std::filesystem::path& output, const std::vector<std::filesystem::
     }
   }
   std::vector<ZipEntry> entries;
+  entries.reserve(by_dos_name.size());
   for (const auto& [dos_name, path] : by_dos_name) {
     entries.push_back(ZipEntry{path.filename().string(), read_file(path)});
   }

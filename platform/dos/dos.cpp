@@ -48,7 +48,7 @@ bool is_drive_change(std::string_view word) { return word.size() == 2 && word[1]
 
 Dos::Dos(Machine& machine) : machine_(machine) {}
 
-void Dos::set_root(fs::path dir) {
+void Dos::set_root(const fs::path& dir) {
   root_ = normalized(dir);
   std::error_code ec;
   real_root_ = fs::weakly_canonical(root_, ec);
@@ -56,7 +56,7 @@ void Dos::set_root(fs::path dir) {
   cwd_ = root_;
 }
 
-bool Dos::set_current_directory(fs::path dir) {
+bool Dos::set_current_directory(const fs::path& dir) {
   fs::path path = normalized(dir);
   const fs::path below = path.lexically_relative(root_);
   if (below.empty() || *below.begin() == "..") return false;

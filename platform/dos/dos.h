@@ -20,14 +20,14 @@ class Dos {
   // Drive C: is this host directory (the magazine's): "\" names it, ".."
   // never leaves it, and no name reaches a host file outside it. Setting
   // the root also makes it the current directory.
-  void set_root(std::filesystem::path dir);
+  void set_root(const std::filesystem::path& dir);
   const std::filesystem::path& root() const { return root_; }
 
   // The current directory, shared by the program and every command it runs.
   const std::filesystem::path& current_directory() const { return cwd_; }
   // Kept absolute and without a trailing separator; a directory outside the
   // root is refused (false, nothing changes).
-  bool set_current_directory(std::filesystem::path dir);
+  bool set_current_directory(const std::filesystem::path& dir);
   // A host path below the root as DOS shows it: "C:\DATA".
   std::string dos_display(const std::filesystem::path& path) const;
 

@@ -29,7 +29,7 @@ std::string extension_of(std::string_view word) {
 }
 
 std::optional<fs::path> existing_file(const Dos& dos, const std::string& name) {
-  const auto found = dos.existing(name);
+  auto found = dos.existing(name);
   std::error_code ec;
   if (found && fs::is_regular_file(*found, ec)) return found;
   return std::nullopt;

@@ -40,7 +40,7 @@ std::string s3m_problem(std::span<const std::uint8_t> b) {
   constexpr std::size_t kHeader = 0x60;
   constexpr std::size_t kInstrument = 0x50;
   if (b.size() < kHeader || std::memcmp(b.data() + 0x2C, "SCRM", 4) != 0) return "";
-  const std::string damaged = "the module is damaged or incomplete";
+  std::string damaged = "the module is damaged or incomplete";
   const std::size_t orders = read_le(b, 0x20, 2);
   const std::size_t instruments = read_le(b, 0x22, 2);
   const std::size_t patterns = read_le(b, 0x24, 2);

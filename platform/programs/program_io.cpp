@@ -50,7 +50,7 @@ FileBytes read_program_file(const ProgramIo& io, std::string_view dos_name,
 }
 
 std::string file_problem_text(FileProblem problem, std::string_view dos_name) {
-  const std::string name(dos_name);
+  std::string name(dos_name);
   switch (problem) {
     case FileProblem::none: return name;
     case FileProblem::missing: return "cannot find " + name;

@@ -30,7 +30,7 @@ class FontTools : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::filesystem::path write(const std::string& name, const std::string& bytes) {
-    const std::filesystem::path file = dir_ / name;
+    std::filesystem::path file = dir_ / name;
     std::ofstream(file, std::ios::binary) << bytes;
     return file;
   }

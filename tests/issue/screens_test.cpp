@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/png.h"
@@ -34,7 +35,7 @@ class ReaderWalk : public ::testing::Test {
 
   // At the next key wait: draw the screen and look for texts on its rows.
   void stop(const std::string& name, std::vector<std::string> expected) {
-    session_.at_key_wait([this, name, expected] {
+    session_.at_key_wait([this, name, expected = std::move(expected)] {
       EXPECT_TRUE(write_screen_png(session_.display(), screens_dir() / (name + ".png")));
       const std::string screen = screen_rows(session_.display(), 1, 25);
       for (const std::string& text : expected) {
