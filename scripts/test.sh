@@ -6,5 +6,7 @@ sh scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+# clang-tidy and clang-format: any finding fails.
+sh scripts/lint.sh build
 # CI also runs every test built with the sanitizers, and fuzzes for a while.
 if [ -n "$CI" ]; then sh scripts/sanitize.sh; fi
