@@ -2,9 +2,9 @@
 
 namespace lumo {
 
-Machine::Machine(Host& host_in, std::filesystem::path start_directory)
+Machine::Machine(Host& host_in, const std::filesystem::path& start_directory)
     : host(host_in), work(host_in), console(display, host_in, work), dos(*this) {
-  dos.set_root(std::move(start_directory));
+  dos.set_root(start_directory);
   host.attach(display, keyboard);
 }
 

@@ -17,7 +17,7 @@ namespace lumo {
 class Machine {
  public:
   // Drive C: is start_directory, which is also the current directory.
-  Machine(Host& host, std::filesystem::path start_directory);
+  Machine(Host& host, const std::filesystem::path& start_directory);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 

@@ -18,7 +18,7 @@ namespace names = lumo::dos_names;
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path dir = [] {
-    const std::filesystem::path root = lumo::fuzz::scratch().root();
+    std::filesystem::path root = lumo::fuzz::scratch().root();
     for (const char* name : {"DATA.EXE", "data.dat", "I.dat", "i.DAT", "arVII.dat", "bv", "1.S3M",
                              ".lumo-run", "long-name.text", "a.b.c"}) {
       std::ofstream(root / name) << name;

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const lumo::fuzz::Scratch& scratch = lumo::fuzz::scratch();
   scratch.empty();
-  const fs::path start = scratch.root();
+  const fs::path& start = scratch.root();
   const fs::path dir = start / "data";
   const fs::path outside = start / "outside.txt";
   const std::uint8_t entries = data[0];
