@@ -76,8 +76,8 @@ void fill_drive(const fs::path& c) {
     write_file(c / file, lumo::make_stub(program));
   }
   write_file(c / "data.dat", lumo::issue::write_zip({{"I.dat", "\"one\",\"two\"\r\n"},
-                                                      {"sub/rv.sac", "SAC1\x02\x00\x01\x00\x01\x0f"}},
-                                                     lumo::make_stub("sfx")));
+                                                     {"sub/rv.sac", std::string("SAC1\x02\x00\x01\x00\x01\x0f", 10)}},
+                                                    lumo::make_stub("sfx")));
   write_file(c / "I.dat", "\"Articles\",\"arI.dat\"\r\n");
   write_file(c / "start1.ans", "\x1b[2J\x1b[1;33mLUMO\x1b[0m\r\n\x1b[5;10H\x1b[s\x1b[u");
   write_file(c / "rv.sac", std::string("SAC1\x02\x00\x01\x00\x01\x0f", 10));
