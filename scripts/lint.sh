@@ -1,7 +1,9 @@
 #!/bin/sh
 # Static checks, failing on any finding:
-#   - clang-tidy (.clang-tidy) over every project source the build compiles,
-#     with the build's compile_commands.json;
+#   - clang-tidy (.clang-tidy) over every project source the build compiles
+#     (with the build's compile_commands.json) but the GoogleTest cases,
+#     *_test.cpp: they are most of the time and the fewest findings, and the
+#     stage has five minutes on two cores;
 #   - clang-format (.clang-format) over the lines changed since the style was
 #     set down (the last commit that touched .clang-format), so code written
 #     before keeps its layout and new code follows the style.
@@ -29,11 +31,12 @@ out=$(mktemp "${TMPDIR:-/tmp}/lint.XXXXXX")
 trap 'rm -f "$out" "$out.files"' EXIT
 status=0
 
-# The sources in the compile database that git tracks (no generated files).
+# The sources in the compile database that git tracks (no generated files),
+# the test cases left out.
 root=$(pwd)
 grep -o '"file": "[^"]*"' "$build/compile_commands.json" | sed 's/^"file": "//; s/"$//' |
   sed -n "s|^$root/||p" | sort -u > "$out.files"
-git ls-files '*.cpp' | sort | comm -12 - "$out.files" | sed "s|^|$root/|" |
+git ls-files '*.cpp' ':!:*_test.cpp' | sort | comm -12 - "$out.files" | sed "s|^|$root/|" |
   xargs -P "$(nproc)" -n 2 sh -c '"$@" 2>/dev/null || [ $? -lt 128 ] || echo "$*: error: clang-tidy crashed"' \
     sh $tidy -p "$build" --quiet > "$out"
 if grep -q ': \(warning\|error\):' "$out"; then
