@@ -60,13 +60,27 @@ class Display {
 
   // Bit 7 of the attribute blinks (true) or selects bright backgrounds.
   bool blink_enabled() const { return blink_enabled_; }
-  void set_blink_enabled(bool on) { blink_enabled_ = on; }
+  void set_blink_enabled(bool on) {
+    blink_enabled_ = on;
+    ++generation_;
+  }
 
   // Rises with every change, so a renderer can skip an unchanged screen.
   std::uint64_t generation() const { return generation_; }
   void touch() { ++generation_; }
 
   const std::array<Cell, kRows * kCols>& cells() const { return cells_; }
+
+  // The last scrolls of scroll_up, for a renderer that moves what a terminal
+  // shows instead of sending the rows again. scroll(n) for n from
+  // scrolls() - kScrollLog (or 0) to scrolls() - 1.
+  struct Scroll {
+    int top = 1;
+    int bottom = kRows;
+  };
+  static constexpr std::uint64_t kScrollLog = 32;
+  std::uint64_t scrolls() const { return scrolls_; }
+  Scroll scroll(std::uint64_t n) const { return scroll_log_[n % kScrollLog]; }
 
   // Readable dump: 25 lines of glyphs (UTF-8), a line "--", 25 lines of 160
   // hex digits (each cell's attribute), then "cursor ROW COLUMN".
@@ -89,6 +103,8 @@ class Display {
   std::vector<std::uint8_t> font_glyphs_;
   bool blink_enabled_ = true;
   std::uint64_t generation_ = 0;
+  std::array<Scroll, kScrollLog> scroll_log_{};
+  std::uint64_t scrolls_ = 0;
 };
 
 }  // namespace lumo

@@ -19,7 +19,10 @@ class Runtime {
  public:
   static constexpr int kChannels = 255;        // file channels 1-255
   static constexpr std::size_t kMaxCommandLength = 124;
-  static constexpr std::int64_t kPollWait_us = 20'000;  // an empty poll_key waits this long
+  // An empty poll_key waits this long for a key: a polling loop does nothing
+  // else meanwhile, so it wakes only when something is due (a key, a signal,
+  // a blink edge inside the host's wait) or once a second.
+  static constexpr std::int64_t kPollWait_us = 1'000'000;
 
   // Takes over the display's hardware cursor (row 25 counts as 24).
   explicit Runtime(Machine& machine);
@@ -86,6 +89,8 @@ class Runtime {
   // Waits without spinning until the monotonic clock reaches deadline_us
   // (host time), still taking in keys. Used by pauses: it does not run step().
   void sleep_until(std::int64_t deadline_us);
+  // The same, but a key going down ends it early: true then.
+  bool sleep_until_or_key(std::int64_t deadline_us);
   std::int64_t now_us();
 
   // --- The failure route ---

@@ -99,6 +99,13 @@ void Runtime::sleep_until(std::int64_t deadline_us) {
   while (now_us() < deadline_us) wait_for_new_press(deadline_us, WaitReason::pause);
 }
 
+bool Runtime::sleep_until_or_key(std::int64_t deadline_us) {
+  while (now_us() < deadline_us) {
+    if (wait_for_new_press(deadline_us, WaitReason::pause)) return true;
+  }
+  return false;
+}
+
 std::int64_t Runtime::now_us() { return machine_.host.now_us(); }
 
 void Runtime::trap_hot_key(int n, std::function<void()> handler) {

@@ -2,9 +2,10 @@
 // Pauses expressed in time. A pause step and a calibration pass each cost a
 // fixed slice of host time, so the measured delay_factor comes out about the
 // same on every machine and the animations keep their pace. The steps are
-// run in batches: the program sleeps a few milliseconds, then runs every
+// run in batches: the program sleeps (a counted pause to its end, waking
+// for a key; the calibration a few milliseconds at a time), then runs every
 // step whose time has come, each one a step boundary of its own, so hot keys
-// are still seen at every step and no pause spins the processor.
+// are still seen at the step due when they come and no pause spins.
 #include <cstdint>
 #include <functional>
 

@@ -24,7 +24,11 @@ std::int64_t run_paced_steps(Runtime& rt, std::int64_t slice_us, std::int64_t ma
       ++done;
       going = step() && done < max_steps;
     }
-    if (going) rt.sleep_until(std::min(now_us + kPacingBatchUs, last_us));
+    // A counted pause sleeps to its end; a key wakes it, so a hot key is
+    // still handed over at the step that is due then. A count without
+    // limit looks at the clock every batch.
+    if (going && last_us != Host::kForever) rt.sleep_until_or_key(last_us);
+    if (going && last_us == Host::kForever) rt.sleep_until(now_us + kPacingBatchUs);
   }
   const std::int64_t end_us = start_us + done * slice_us;
   while (rt.now_us() < end_us) rt.sleep_until(end_us);

@@ -64,7 +64,7 @@ void restore_terminal_now();
 inline constexpr char kEnterSequence[] =
     "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2004l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l"
     "\x1b[0m\x1b[2J";
-inline constexpr char kLeaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+inline constexpr char kLeaveSequence[] = "\x1b[?2026l\x1b[r\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 inline constexpr char kKittyPush[] = "\x1b[>9u";
 inline constexpr char kKittyPop[] = "\x1b[<u";
 

@@ -79,7 +79,8 @@ void RealHost::leave(const Display* final_screen) {
   if (kitty_pushed_) out += exit_guard::kKittyPop;
   out += exit_guard::kLeaveSequence;
   // Still without output processing, so the picture's line ends go out as written.
-  if (final_screen != nullptr) out += final_picture(*final_screen, renderer_.colour_mode());
+  // The picture from the normal screen's top, as the PC's screen stood.
+  if (final_screen != nullptr) out += "\x1b[H\x1b[2J" + final_picture(*final_screen, renderer_.colour_mode());
   write_all(out);
   ::tcsetattr(in_fd_, TCSADRAIN, &saved_termios_);
   exit_guard::uninstall();

@@ -136,9 +136,57 @@ std::string Renderer::small_terminal_frame() {
          "\x1b[?2026l";
 }
 
+int Renderer::differing_cells(const Grid& a, const Grid& b) {
+  int count = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) count += a[i] == b[i] ? 0 : 1;
+  return count;
+}
+
+std::string Renderer::replay_scrolls(const Display& display, const Grid& want) {
+  const std::uint64_t from = shown_scrolls_;
+  const std::uint64_t to = display.scrolls();
+  shown_scrolls_ = to;
+  if (from == to || to - from > Display::kScrollLog) return {};
+  // What the terminal shows after the same scrolls: the rows moved up, each
+  // freed row unknown (its fill depends on the terminal), so it is sent.
+  Grid moved = front_;
+  std::string out;
+  constexpr int kBytesPerCell = 2;  // a cell sent costs at least a glyph byte and a move or colour now and then
+  for (std::uint64_t n = from; n < to; ++n) {
+    const Display::Scroll s = display.scroll(n);
+    const auto row_at = moved.begin() + (s.top - 1) * Display::kCols;
+    std::copy(row_at + Display::kCols, moved.begin() + s.bottom * Display::kCols, row_at);
+    std::fill(moved.begin() + (s.bottom - 1) * Display::kCols, moved.begin() + s.bottom * Display::kCols, Shown{});
+    // DECSTBM, then a line feed on the region's bottom row scrolls it.
+    out += "\x1b[" + std::to_string(s.top + offset_row()) + ';' + std::to_string(s.bottom + offset_row()) + 'r';
+    out += cursor_position(s.bottom - 1 + offset_row(), 0) + "\n";
+  }
+  out += "\x1b[r";  // the whole screen again (and the cursor home)
+  const int saved = differing_cells(want, front_) - differing_cells(want, moved);
+  if (saved * kBytesPerCell <= static_cast<int>(out.size())) return {};
+  front_ = moved;
+  cursor_row_ = cursor_col_ = -1;
+  return out;
+}
+
 std::string Renderer::frame(const Display& display, bool blink_lit) {
   if (!fits()) return small_terminal_frame();
   message_shown_ = false;
+  if (front_valid_ && display.generation() == shown_generation_ &&
+      (!shown_blinking_ || blink_lit == shown_blink_lit_)) {
+    return {};
+  }
+  const bool blink_enabled = display.blink_enabled();
+  Grid wanted;
+  bool blinking = false;
+  for (int i = 0; i < Display::kRows * Display::kCols; ++i) {
+    const Cell& cell = display.cells()[static_cast<std::size_t>(i)];
+    wanted[static_cast<std::size_t>(i)] = shown_cell(cell, blink_enabled, blink_lit);
+    blinking = blinking || (blink_enabled && (cell.attr & 0x80) != 0);
+  }
+  shown_generation_ = display.generation();
+  shown_blink_lit_ = blink_lit;
+  shown_blinking_ = blinking;
   std::string body;
   if (!front_valid_) {
     body += "\x1b[0m\x1b[2J";
@@ -146,11 +194,13 @@ std::string Renderer::frame(const Display& display, bool blink_lit) {
     cursor_row_ = cursor_col_ = -1;
     pen_fg_ = pen_bg_ = -1;
     front_valid_ = true;
+    shown_scrolls_ = display.scrolls();
+  } else {
+    body += replay_scrolls(display, wanted);
   }
-  const bool blink_enabled = display.blink_enabled();
   for (int row = 0; row < Display::kRows; ++row) {
     for (int col = 0; col < Display::kCols; ++col) {
-      const Shown want = shown_cell(display.at(row + 1, col + 1), blink_enabled, blink_lit);
+      const Shown& want = wanted[static_cast<std::size_t>(row * Display::kCols + col)];
       Shown& front = front_[row * Display::kCols + col];
       if (front == want) continue;
       move_to(body, row, col);
@@ -172,8 +222,23 @@ std::string Renderer::frame(const Display& display, bool blink_lit) {
 }
 
 std::string final_picture(const Display& display, ColourMode mode) {
+  const auto shows_something = [&display](int row) {
+    for (int col = 1; col <= Display::kCols; ++col) {
+      const Cell& cell = display.at(row, col);
+      const bool blank_glyph = cell.ch == ' ' || cell.ch == 0x00 || cell.ch == 0xFF;
+      if (!blank_glyph || ((cell.attr >> 4) & (display.blink_enabled() ? 0x07 : 0x0F)) != 0) return true;
+    }
+    return false;
+  };
+  int last_row = display.cursor_row();
+  for (int row = Display::kRows; row > last_row; --row) {
+    if (shows_something(row)) {
+      last_row = row;
+      break;
+    }
+  }
   std::string out;
-  for (int row = 1; row <= Display::kRows; ++row) {
+  for (int row = 1; row <= last_row; ++row) {
     int pen_fg = -1;
     int pen_bg = -1;
     for (int col = 1; col <= Display::kCols; ++col) {

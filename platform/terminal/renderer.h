@@ -30,9 +30,13 @@ class Renderer {
   int offset_row() const { return (rows_ - Display::kRows) / 2; }  // 0-based, centring
   int offset_col() const { return (cols_ - Display::kCols) / 2; }
 
-  // The bytes for the next frame; empty when the terminal already shows it.
-  // blink_lit: the phase of blinking cells (attribute bit 7 while the
-  // display blinks); off shows them in their background colour.
+  // The bytes for the next frame; empty when the terminal already shows it
+  // (at once, without a diff, when the display's generation has not moved
+  // and no blinking cell changes phase). blink_lit: the phase of blinking
+  // cells (attribute bit 7 while the display blinks); off shows them in
+  // their background colour. The display's scrolls since the last frame are
+  // replayed with the terminal's scroll region where that is cheaper than
+  // sending the moved rows again.
   std::string frame(const Display& display, bool blink_lit);
 
   static bool has_blinking_cells(const Display& display);
@@ -55,6 +59,11 @@ class Renderer {
   };
   static Shown shown_cell(const Cell& cell, bool blink_enabled, bool blink_lit);
 
+  using Grid = std::array<Shown, Display::kRows * Display::kCols>;
+  static int differing_cells(const Grid& a, const Grid& b);
+  // The scroll-region bytes for the display's new scrolls, with front_
+  // moved to match; empty (front_ kept) when a plain diff is cheaper.
+  std::string replay_scrolls(const Display& display, const Grid& want);
   void move_to(std::string& out, int row, int col);
   void set_pen(std::string& out, int fg, int bg);
   std::string small_terminal_frame();
@@ -62,8 +71,14 @@ class Renderer {
   ColourMode mode_ = ColourMode::indexed256;
   int cols_ = Display::kCols;
   int rows_ = Display::kRows;
-  std::array<Shown, Display::kRows * Display::kCols> front_{};
+  Grid front_{};
   bool front_valid_ = false;
+  // What the last frame showed of the display: its generation, the blink
+  // phase and whether any cell blinked; and the scrolls it has taken in.
+  std::uint64_t shown_generation_ = 0;
+  bool shown_blink_lit_ = false;
+  bool shown_blinking_ = false;
+  std::uint64_t shown_scrolls_ = 0;
   bool message_shown_ = false;
   // The terminal's cursor and pen as the last frame left them.
   int cursor_row_ = -1;  // 0-based screen row, -1 unknown
@@ -76,6 +91,10 @@ class Renderer {
 
 // The screen as lines for the normal screen after leaving: each row in its
 // colours (blinking cells lit), reset at each line end, ending in a newline.
+// Only the rows down to the cursor's, or to the last row that shows
+// anything if that is lower: the shell's prompt then comes on the next
+// row, as DOS's would, and a picture shorter than the terminal scrolls
+// nothing away.
 std::string final_picture(const Display& display, ColourMode mode);
 
 }  // namespace lumo

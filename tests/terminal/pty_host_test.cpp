@@ -18,6 +18,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/terminal/line_host.h"
+#include "platform/terminal/exit_guard.h"
 #include "platform/terminal/real_host.h"
 
 namespace lumo {
@@ -148,7 +149,7 @@ TEST_F(PtyHostTest, KittyTerminalGetsFlagsPushedForAnAnyKeyWait) {
   send("\x1b[57441u");  // the left Shift alone
   ASSERT_TRUE(read_until("\x1b[<u"));
   ASSERT_TRUE(read_until("\x1b[>9u"));
-  ASSERT_TRUE(read_until("\x1b[<u\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l")) << "popped before leaving";
+  ASSERT_TRUE(read_until(std::string(exit_guard::kKittyPop) + exit_guard::kLeaveSequence)) << "popped before leaving";
   wait_child();
   EXPECT_EQ(report(), "kitty presses 1 queued 0 ");
   EXPECT_TRUE(slave_modes().c_lflag & ICANON) << "termios restored";

@@ -46,6 +46,13 @@ TEST(Renderer, FramesKeepTheTerminalEqualToTheDisplay) {
         display.put(row, col, static_cast<std::uint8_t>(random() % 256), static_cast<std::uint8_t>(random() % 256));
       }
       if (random() % 10 == 0) display.set_blink_enabled(!display.blink_enabled());
+      // Scrolls of a band (a text window, the whole screen), a few at a time.
+      for (int scrolls = static_cast<int>(random() % 5); scrolls > 0 && random() % 3 == 0; --scrolls) {
+        const int top = 1 + static_cast<int>(random() % 25);
+        const int bottom = top + static_cast<int>(random() % (26 - top));
+        display.scroll_up(top, bottom, static_cast<std::uint8_t>(random() % 256));
+        display.put(bottom, 1 + static_cast<int>(random() % 80), 'S', 0x1F);
+      }
       if (random() % 15 == 0) {
         const int sizes[][2] = {{80, 25}, {81, 25}, {100, 30}, {80, 24}, {132, 43}};
         const auto& size = sizes[random() % 5];
@@ -234,15 +241,72 @@ TEST(Renderer, GlyphsAreNeverControlBytes) {
   EXPECT_EQ(term.difference(display, ColourMode::indexed256, true), "");
 }
 
-TEST(Renderer, FinalPictureIsTwentyFiveColouredLines) {
+// A text window scrolled by a row, as a page turn does ten times: the
+// terminal's scroll region moves the rows, only the new row is sent.
+TEST(Renderer, AWindowScrollMovesTheRowsInsteadOfSendingThem) {
   Display display;
-  display.put(1, 1, 'T', 0x9E);  // blinking: shown lit
-  const std::string picture = final_picture(display, ColourMode::indexed256);
-  EXPECT_EQ(picture.rfind("\x1b[38;5;227;48;5;19mT", 0), 0u) << testing::PrintToString(picture.substr(0, 30));
-  std::size_t lines = 0;
-  for (std::size_t pos = 0; (pos = picture.find("\x1b[0m\r\n", pos)) != std::string::npos; ++pos) ++lines;
-  EXPECT_EQ(lines, 25u);
-  EXPECT_EQ(picture.substr(picture.size() - 6), "\x1b[0m\r\n");
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) display.put(row, col, static_cast<std::uint8_t>('a' + (row + col) % 26), 0x1E);
+  }
+  Renderer renderer;
+  ModelTerminal term(80, 25);
+  const std::string full = renderer.frame(display, true);
+  term.feed(full);
+  display.scroll_up(7, 17, 0x07);
+  for (int col = 1; col <= 40; ++col) display.put(17, col, 'x', 0x07);
+  const std::string scrolled = renderer.frame(display, true);
+  term.feed(scrolled);
+  EXPECT_EQ(term.difference(display, ColourMode::indexed256, true), "");
+  EXPECT_NE(scrolled.find("\x1b[7;17r"), std::string::npos) << testing::PrintToString(scrolled);
+  EXPECT_LT(scrolled.size(), 160u) << "the new row and the region, not eleven rows";
+  // Twenty scrolls of the whole screen before one frame: a plain repaint
+  // is no dearer, and the terminal still ends up equal.
+  for (int k = 0; k < 20; ++k) display.scroll_up(1, 25, 0x07);
+  term.feed(renderer.frame(display, true));
+  EXPECT_EQ(term.difference(display, ColourMode::indexed256, true), "");
+}
+
+TEST(Renderer, AnUnchangedGenerationSendsNothingUntilABlinkingCellChangesPhase) {
+  Display display;
+  Renderer renderer;
+  renderer.frame(display, true);
+  EXPECT_EQ(renderer.frame(display, false), "") << "no blinking cell: the phase does not matter";
+  display.put(5, 5, 'B', 0x8E);
+  EXPECT_NE(renderer.frame(display, true), "");
+  EXPECT_EQ(renderer.frame(display, true), "");
+  EXPECT_NE(renderer.frame(display, false), "") << "the blinking cell goes dark";
+  display.set_blink_enabled(false);  // bit 7 now a bright background: a change of its own
+  EXPECT_NE(renderer.frame(display, false), "");
+}
+
+TEST(Renderer, FinalPictureEndsOnTheCursorRowOrTheLastRowThatShowsAnything) {
+  struct Case {
+    const char* what;
+    int cursor_row;
+    int last_drawn_row;  // 0: none below the first
+    std::uint8_t last_attr;
+    std::size_t lines;
+  };
+  const Case kCases[] = {
+      {"the cursor below the art", 21, 20, 0x07, 21},
+      {"text below the cursor", 4, 24, 0x07, 24},
+      {"a coloured blank row below the cursor", 4, 23, 0x10, 23},
+      {"a failure report on the last row", 25, 25, 0x07, 25},
+      {"only the first row", 1, 0, 0x07, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Display display;
+    display.put(1, 1, 'T', 0x9E);  // blinking: shown lit
+    if (c.last_drawn_row > 0) display.put(c.last_drawn_row, 1, c.last_attr == 0x07 ? 'x' : ' ', c.last_attr);
+    display.set_hardware_cursor(c.cursor_row, 1);
+    const std::string picture = final_picture(display, ColourMode::indexed256);
+    EXPECT_EQ(picture.rfind("\x1b[38;5;227;48;5;19mT", 0), 0u) << testing::PrintToString(picture.substr(0, 30));
+    std::size_t lines = 0;
+    for (std::size_t pos = 0; (pos = picture.find("\x1b[0m\r\n", pos)) != std::string::npos; ++pos) ++lines;
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(picture.substr(picture.size() - 6), "\x1b[0m\r\n");
+  }
 }
 
 }  // namespace

@@ -72,8 +72,12 @@ TEST(BusyPause, HandsOverToAnEnabledHotKeyPressedDuringThePause) {
   run.rt.enable_hot_key(2);
   const std::int64_t start_us = run.host.now_us();
   std::int64_t pressed_at_us = -1;
+  int pause_waits = 0;
   run.on_wait = [&](WaitReason reason, std::int64_t) {
-    if (reason == WaitReason::pause && pressed_at_us < 0 && run.host.now_us() - start_us > 20000) {
+    if (reason != WaitReason::pause) return;
+    ++pause_waits;
+    if (pressed_at_us < 0) {
+      run.host.advance_us(20'000);  // 20 ms into the pause the key goes down
       pressed_at_us = run.host.now_us();
       run.press(keys::function(2));
     }
@@ -84,8 +88,11 @@ TEST(BusyPause, HandsOverToAnEnabledHotKeyPressedDuringThePause) {
   } catch (const HotKeyHandover& handover) {
     EXPECT_EQ(handover.key, 2);
   }
-  // Handed over at the next step, long before the pause would have ended.
-  EXPECT_LT(run.host.now_us() - pressed_at_us, kPacingBatchUs + kPauseStepUs);
+  // The key wakes the pause, and it is handed over at the step due then,
+  // long before the pause would have ended.
+  EXPECT_LT(run.host.now_us() - pressed_at_us, kPauseStepUs);
+  EXPECT_GT(pressed_at_us - start_us, 0);
+  EXPECT_EQ(pause_waits, 1) << "the pause slept once, to its end or a key";
 }
 
 TEST(WholeSecondOfDay, WrapsAtMidnight) {
