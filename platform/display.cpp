@@ -44,7 +44,7 @@ void Display::scroll_up(int top, int bottom, std::uint8_t fill_attr) {
             Cell{' ', fill_attr});
   std::copy(written_extent_.begin() + top, written_extent_.begin() + bottom, written_extent_.begin() + top - 1);
   written_extent_[static_cast<std::size_t>(bottom - 1)] = 0;
-  scroll_log_[scrolls_ % kScrollLog] = Scroll{top, bottom};
+  scroll_log_[scrolls_ % kScrollLog] = Scroll{top, bottom, fill_attr};
   ++scrolls_;
   ++generation_;
 }

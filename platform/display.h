@@ -77,6 +77,7 @@ class Display {
   struct Scroll {
     int top = 1;
     int bottom = kRows;
+    std::uint8_t fill_attr = 0x07;
   };
   static constexpr std::uint64_t kScrollLog = 32;
   std::uint64_t scrolls() const { return scrolls_; }

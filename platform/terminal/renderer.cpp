@@ -148,22 +148,30 @@ std::string Renderer::replay_scrolls(const Display& display, const Grid& want) {
   shown_scrolls_ = to;
   if (from == to || to - from > Display::kScrollLog) return {};
   // What the terminal shows after the same scrolls: the rows moved up, each
-  // freed row unknown (its fill depends on the terminal), so it is sent.
+  // freed row blank in the pen's background (the terminal erases in it).
   Grid moved = front_;
+  const int pen_fg = pen_fg_;
+  const int pen_bg = pen_bg_;
   std::string out;
   constexpr int kBytesPerCell = 2;  // a cell sent costs at least a glyph byte and a move or colour now and then
   for (std::uint64_t n = from; n < to; ++n) {
     const Display::Scroll s = display.scroll(n);
     const auto row_at = moved.begin() + (s.top - 1) * Display::kCols;
     std::copy(row_at + Display::kCols, moved.begin() + s.bottom * Display::kCols, row_at);
-    std::fill(moved.begin() + (s.bottom - 1) * Display::kCols, moved.begin() + s.bottom * Display::kCols, Shown{});
+    const Shown blank = shown_cell(Cell{' ', s.fill_attr}, display.blink_enabled(), true);
+    std::fill(moved.begin() + (s.bottom - 1) * Display::kCols, moved.begin() + s.bottom * Display::kCols, blank);
     // DECSTBM, then a line feed on the region's bottom row scrolls it.
+    set_pen(out, blank.fg, blank.bg);
     out += "\x1b[" + std::to_string(s.top + offset_row()) + ';' + std::to_string(s.bottom + offset_row()) + 'r';
     out += cursor_position(s.bottom - 1 + offset_row(), 0) + "\n";
   }
   out += "\x1b[r";  // the whole screen again (and the cursor home)
   const int saved = differing_cells(want, front_) - differing_cells(want, moved);
-  if (saved * kBytesPerCell <= static_cast<int>(out.size())) return {};
+  if (saved * kBytesPerCell <= static_cast<int>(out.size())) {
+    pen_fg_ = pen_fg;  // nothing of it was sent
+    pen_bg_ = pen_bg;
+    return {};
+  }
   front_ = moved;
   cursor_row_ = cursor_col_ = -1;
   return out;

@@ -1,0 +1,87 @@
+// The real build/magview in tmux at the PC's pace (no LUMO_FAST), the
+// terminal polled every few milliseconds as a reader's eyes would: the
+// title box stands while the archive unpacks, and the intro's wipe is seen
+// on its way before the menu comes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/harness/magazine_screens.h"
+#include "tests/harness/paths.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/tmux.h"
+
+namespace lumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Polls every couple of milliseconds (a capture itself takes a few): the
+// wait ends on the content, the short gap only lets short screens be seen.
+bool poll_until(const std::function<bool()>& seen) {
+  const auto give_up = Clock::now() + kScreenPatience;
+  while (Clock::now() < give_up) {
+    if (seen()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+std::string repeated(const std::string& glyph, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += glyph;
+  return out;
+}
+
+TEST(EndToEndPace, TheTitleBoxStandsThroughTheUnpackAndTheWipeIsSeen) {
+  LUMO_SKIP_WITHOUT_TMUX();
+  if (!fs::exists(build_dir() / "magview") || !fs::exists(build_dir() / "magazine" / "data.dat")) {
+    GTEST_SKIP() << "needs build/magview and build/magazine/";
+  }
+  TempDir dir;
+  ASSERT_TRUE(copy_magazine(dir.path()));
+  TmuxSession::Options options;
+  options.command = (build_dir() / "magview").string();
+  options.working_dir = dir.path();
+  options.environment = {"TERM=tmux-256color"};
+  TmuxSession tmux(options);
+
+  // Until the font chooser: when the box was seen first and last.
+  std::optional<Clock::time_point> box_first;
+  std::optional<Clock::time_point> box_last;
+  const bool chooser = poll_until([&] {
+    const TermScreen screen = tmux.screen();
+    if (screen.row_text(9).find("DECRUNCING . . .") != std::string::npos &&
+        !screen.contains("Use Coursor UP")) {
+      box_last = Clock::now();
+      if (!box_first) box_first = box_last;
+    }
+    return shows_font_chooser(screen, "MEDIEVAL");
+  });
+  ASSERT_TRUE(chooser) << tmux.capture_text();
+  ASSERT_TRUE(box_first) << "the title box was never on the screen before the font chooser";
+  // The unpack takes about 1.8 s of the PC's time; a loaded machine only stretches it.
+  EXPECT_GE(*box_last - *box_first, std::chrono::milliseconds(800));
+
+  tmux.send_keys({"Enter"});
+  const std::string shades[] = {repeated("▓", 80), repeated("▒", 80), repeated("░", 80)};
+  bool wipe_seen = false;
+  const MenuText menu = read_menu(dir.path() / "data" / "mag1.dat");
+  const bool in_menu = poll_until([&] {
+    const TermScreen screen = tmux.screen();
+    for (const std::string& shade : shades) wipe_seen = wipe_seen || screen.row_text(12) == shade;
+    return shows_menu(screen, menu, 8);
+  });
+  ASSERT_TRUE(in_menu) << tmux.capture_text();
+  EXPECT_TRUE(wipe_seen) << "no pass of start1.cls was ever seen";
+}
+
+}  // namespace
+}  // namespace lumo::test
