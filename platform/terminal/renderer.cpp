@@ -238,7 +238,8 @@ std::string final_picture(const Display& display, ColourMode mode) {
     }
     return false;
   };
-  int last_row = display.cursor_row();
+  // A cursor at the start of an empty row is where the prompt goes.
+  int last_row = display.cursor_col() > 1 ? display.cursor_row() : display.cursor_row() - 1;
   for (int row = Display::kRows; row > last_row; --row) {
     if (shows_something(row)) {
       last_row = row;

@@ -91,10 +91,10 @@ class Renderer {
 
 // The screen as lines for the normal screen after leaving: each row in its
 // colours (blinking cells lit), reset at each line end, ending in a newline.
-// Only the rows down to the cursor's, or to the last row that shows
-// anything if that is lower: the shell's prompt then comes on the next
-// row, as DOS's would, and a picture shorter than the terminal scrolls
-// nothing away.
+// Only the rows down to the last row that shows anything, or the cursor's
+// if that is lower and the cursor stands past its first column: the
+// shell's prompt then comes where DOS's would, and a picture of up to 24
+// rows scrolls nothing away in an 80x25 terminal.
 std::string final_picture(const Display& display, ColourMode mode);
 
 }  // namespace lumo

@@ -288,7 +288,8 @@ TEST(Renderer, FinalPictureEndsOnTheCursorRowOrTheLastRowThatShowsAnything) {
     std::size_t lines;
   };
   const Case kCases[] = {
-      {"the cursor below the art", 21, 20, 0x07, 21},
+      {"the cursor at the start of the row below the art", 21, 20, 0x07, 20},
+      {"the sign-off above a cursor on the last row", 25, 24, 0x07, 24},
       {"text below the cursor", 4, 24, 0x07, 24},
       {"a coloured blank row below the cursor", 4, 23, 0x10, 23},
       {"a failure report on the last row", 25, 25, 0x07, 25},
@@ -300,6 +301,7 @@ TEST(Renderer, FinalPictureEndsOnTheCursorRowOrTheLastRowThatShowsAnything) {
     display.put(1, 1, 'T', 0x9E);  // blinking: shown lit
     if (c.last_drawn_row > 0) display.put(c.last_drawn_row, 1, c.last_attr == 0x07 ? 'x' : ' ', c.last_attr);
     display.set_hardware_cursor(c.cursor_row, 1);
+    if (c.cursor_row == 4) display.set_hardware_cursor(4, 10);  // past the first column: its row counts
     const std::string picture = final_picture(display, ColourMode::indexed256);
     EXPECT_EQ(picture.rfind("\x1b[38;5;227;48;5;19mT", 0), 0u) << testing::PrintToString(picture.substr(0, 30));
     std::size_t lines = 0;
