@@ -28,7 +28,7 @@ namespace {
 const fs::path kBuild = LUMO_BUILD_DIR;
 
 fs::path fresh_magazine(const char* name) {
-  const fs::path dir = fs::temp_directory_path() / name;
+  fs::path dir = fs::temp_directory_path() / name;
   std::error_code ec;
   fs::remove_all(dir, ec);
   fs::create_directories(dir);
@@ -56,8 +56,8 @@ void emulated_pace() {
   title += unpack;
   machine.console.load_driver();
   std::printf("emulated pace (fake clock, the rates of docs/pace.md):\n");
-  std::printf("  unpack (data.exe a): %.2f s; the title's four command lines %.2f s  (goal: a second or two)\n",
-              unpack, title);
+  std::printf("  unpack (data.exe a): %.2f s; the title's four command lines %.2f s  (goal: a second or two)\n", unpack,
+              title);
   for (const char* art : {"start1.ans", "start1.cls", "backg.ans", "end.ans"}) {
     const auto bytes = fs::file_size(machine.dos.current_directory() / art);
     const double s = seconds_of(host, machine, std::string("type ") + art);
@@ -80,7 +80,8 @@ void terminal_bytes() {
   lumo::Viewer viewer(rt);
   lumo::Renderer renderer;
   std::size_t sent = 0;
-  host.set_present_hook([&](const lumo::Display& display, std::int64_t) { sent += renderer.frame(display, true).size(); });
+  host.set_present_hook(
+      [&](const lumo::Display& display, std::int64_t) { sent += renderer.frame(display, true).size(); });
   int key_waits = 0;
   std::size_t mark = 0;
   std::size_t highlight = 0;
@@ -89,11 +90,14 @@ void terminal_bytes() {
   host.set_idle_hook([&](lumo::WaitReason reason, std::int64_t) {
     if (reason != lumo::WaitReason::key) return;
     switch (++key_waits) {
+      // one line for each key wait
+      // clang-format off
       case 1: machine.keyboard.press(lumo::keys::kEnter); break;  // the font chooser
       case 2: mark = sent; machine.keyboard.press(lumo::keys::kDown); break;  // menu 1
       case 3: highlight = sent - mark; machine.keyboard.press(lumo::keys::kUp); break;
       case 4: machine.keyboard.press(lumo::keys::kEnter); break;  // the first article
       case 5: mark = sent; machine.keyboard.press(lumo::keys::kDown); break;  // its first page
+      // clang-format on
       case 6: {
         page_turn = sent - mark;
         renderer.invalidate();

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
-#include <optional>
-#include <thread>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/harness/magazine_screens.h"
 #include "tests/harness/paths.h"
@@ -58,8 +58,7 @@ TEST(EndToEndPace, TheTitleBoxStandsThroughTheUnpackAndTheWipeIsSeen) {
   std::optional<Clock::time_point> box_last;
   const bool chooser = poll_until([&] {
     const TermScreen screen = tmux.screen();
-    if (screen.row_text(9).find("DECRUNCING . . .") != std::string::npos &&
-        !screen.contains("Use Coursor UP")) {
+    if (screen.row_text(9).find("DECRUNCING . . .") != std::string::npos && !screen.contains("Use Coursor UP")) {
       box_last = Clock::now();
       if (!box_first) box_first = box_last;
     }

@@ -17,8 +17,8 @@
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "platform/terminal/line_host.h"
 #include "platform/terminal/exit_guard.h"
+#include "platform/terminal/line_host.h"
 #include "platform/terminal/real_host.h"
 
 namespace lumo {
