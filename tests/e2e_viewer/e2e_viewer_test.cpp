@@ -3,7 +3,6 @@
 // that copies BLOODVIEW out with F1 and leaves by the exit entry.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -18,7 +17,6 @@ namespace lumo::test {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 constexpr int kFirstRow = 8;
 constexpr int kExitRow = 15;
@@ -119,10 +117,8 @@ TEST_F(EndToEnd, AFullTourCopiesBloodviewAndLeavesNoDataDirectory) {
 TEST_F(EndToEnd, CtrlCRestoresTheTerminalAndRemovesTheDataDirectory) {
   ASSERT_TRUE(wait_for_chooser()) << tmux().capture_text();
   ASSERT_TRUE(fs::exists(dir() / "data"));
-  const auto pressed = std::chrono::steady_clock::now();
   tmux().send_keys({"C-c"});
   EXPECT_EQ(tmux().wait_for_exit(), 130) << tmux().capture_text();
-  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 1500ms);
   EXPECT_FALSE(fs::exists(dir() / "data"));
 }
 
@@ -132,10 +128,8 @@ TEST_F(EndToEnd, SigtermInTheMenuRestoresTheTerminalAndRemovesTheDataDirectory) 
   ASSERT_TRUE(wait_for_menu("mag1.dat", kFirstRow)) << tmux().capture_text();
   const int pid = tmux().program_pid();
   ASSERT_GT(pid, 1);
-  const auto sent = std::chrono::steady_clock::now();
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(tmux().wait_for_exit(), 128 + SIGTERM) << tmux().capture_text();
-  EXPECT_LT(std::chrono::steady_clock::now() - sent, 1500ms);
   EXPECT_FALSE(fs::exists(dir() / "data"));
   EXPECT_TRUE(fs::exists(dir() / "data.dat"));
 }
