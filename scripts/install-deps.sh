@@ -6,7 +6,7 @@
 #   sh scripts/install-deps.sh run web    several lists
 #
 # Each list is scripts/packages/NAME.txt, one package per line ('#' starts a
-# comment). A new group of packages is a new list; the test command installs
+# comment; PACKAGE:COMMAND only when COMMAND is missing). A new group of packages is a new list; the test command installs
 # them all. When nothing is missing this neither asks apt nor needs root.
 # While another program holds the package manager's lock it waits.
 set -e
@@ -24,6 +24,12 @@ fi
 wanted=$(sed -e 's/#.*//' $lists | tr -s ' \t' '\n\n' | grep -v '^$' | sort -u)
 missing=
 for package in $wanted; do
+  # PACKAGE:COMMAND stands for a package only needed while COMMAND is missing
+  # (npm, which a nodejs from elsewhere brings along and Debian's conflicts with).
+  case "$package" in
+    *:*) if command -v "${package#*:}" >/dev/null 2>&1; then continue; fi
+         package=${package%%:*} ;;
+  esac
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   case "$status" in
     *" installed") ;;

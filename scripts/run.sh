@@ -3,13 +3,15 @@
 # a lasting magazine directory.
 #
 #   sh scripts/run.sh [DIR] [MAGVIEW OPTION...]
+#   sh scripts/run.sh --web [PORT]
 #
 # DIR is the magazine directory (default: magazine/ in the checkout). It is
 # filled from build/magazine when it has no data.dat; the default one is also
 # brought up to date when the issue was rebuilt. What F1-F3 copied into it
 # stays there from run to run. Every word that starts with '-' goes to
 # magview (an option's value as --name=VALUE); magview refuses what it does
-# not know.
+# not know. --web builds the magazine's page (scripts/web.sh) and serves
+# build/web/ on localhost (port 8080, or PORT) until Ctrl-C.
 set -e
 cd "$(dirname "$0")/.."
 checkout=$PWD
@@ -18,18 +20,27 @@ say() { echo "run.sh: $*"; }
 # Each word is looked at once: the directory is kept, options are moved to
 # the end of "$@", which then holds magview's options only.
 dir=
+web_port=
 n=$#
 while [ "$n" -gt 0 ]; do
   word=$1
   shift
   n=$((n - 1))
   case "$word" in
-    -h|--help) sed -n '2,13s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,14s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    --web) web_port=${1:-8080}; break ;;
     -*) set -- "$@" "$word" ;;
     *) [ -z "$dir" ] || { echo "run.sh: one magazine directory only" >&2; exit 2; }
        dir=$word ;;
   esac
 done
+
+if [ -n "$web_port" ]; then
+  sh scripts/install-deps.sh run web
+  sh scripts/web.sh
+  say "serving the magazine's page: open http://127.0.0.1:$web_port/ (Ctrl-C ends it)"
+  exec python3 -m http.server --bind 127.0.0.1 --directory build/web "$web_port"
+fi
 
 sh scripts/install-deps.sh run
 

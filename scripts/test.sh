@@ -8,5 +8,8 @@ cmake --build build --parallel
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
 # clang-tidy and clang-format: any finding fails.
 sh scripts/lint.sh build
+# The magazine's page: built for the browser, tested in headless Chromium.
+sh scripts/web.sh
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1)
 # CI also runs every test built with the sanitizers, and fuzzes for a while.
 if [ -n "$CI" ]; then sh scripts/sanitize.sh; fi

@@ -4,6 +4,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -96,7 +97,13 @@ bool empty_directory(int dir_fd, int depth, bool keep_marker) {
     bool removed = false;
     bool left = false;
     for (;;) {
+#ifdef __EMSCRIPTEN__
+      // The page's build has no syscall(); its libc's getdents is the same
+      // call with the same record layout.
+      const long got = ::getdents(dir_fd, reinterpret_cast<dirent*>(buffer), sizeof buffer);
+#else
       const long got = ::syscall(SYS_getdents64, dir_fd, buffer, sizeof buffer);
+#endif
       if (got < 0) return false;
       if (got == 0) break;
       for (long at = 0; at < got;) {

@@ -1,0 +1,130 @@
+#!/bin/sh
+# Builds the C libraries the core needs (zlib, libarchive, libxmp, giflib,
+# libpng) for WebAssembly from Debian's source packages, into PREFIX.
+# Each library is built once: a stamp in PREFIX marks it done, so a rerun
+# costs nothing. Usage: build_libs.sh WORK_DIR PREFIX
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+work=$1
+prefix=$2
+jobs=${WEB_JOBS:-2}
+mkdir -p "$work" "$prefix/lib" "$prefix/include"
+work=$(cd "$work" && pwd)
+prefix=$(cd "$prefix" && pwd)
+
+# apt-get source needs deb-src entries; a Debian machine has the deb ones
+# only. As root, the same archives are added for sources (once).
+ensure_source_entries() {
+  [ -z "$(apt-cache showsrc zlib 2>/dev/null | head -n 1)" ] || return 0
+  [ "$(id -u)" = 0 ] || { echo "web: apt has no deb-src entries; run this once as root" >&2; exit 1; }
+  list=/etc/apt/sources.list.d/lumo-deb-src.sources
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ "$f" != "$list" ] && [ -f "$f" ] || continue
+    sed -e 's/^Types: deb$/Types: deb-src/' "$f"
+    echo
+  done >"$list"
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/lumo-deb-src.list
+  fi
+  apt-get update -qq >/dev/null
+}
+
+# Unpacks Debian's source package $1 (patches applied) into $work/$1 once.
+fetch() {
+  [ -d "$work/$1" ] && return 0
+  ensure_source_entries
+  rm -rf "$work/get-$1" && mkdir -p "$work/get-$1"
+  # The security archive may lack a file of its newest source; the release's
+  # own version is the fallback.
+  (cd "$work/get-$1" && { apt-get source -qq "$1" >/dev/null 2>&1 ||
+    { rm -rf ./* && apt-get source -qq "$1/bookworm" >/dev/null 2>&1; }; })
+  dir=$(find "$work/get-$1" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  [ -n "$dir" ] || { echo "web: no source of $1 (is a deb-src entry there? scripts/install-deps.sh)" >&2; exit 1; }
+  mv "$dir" "$work/$1"
+  rm -rf "$work/get-$1"
+}
+
+# Runs a build step with its output in $work/step.log, shown only on failure.
+quietly() {
+  "$@" >"$work/step.log" 2>&1 || { cat "$work/step.log" >&2; echo "web: failed: $*" >&2; exit 1; }
+}
+
+done_already() { [ -f "$prefix/.built-$1" ]; }
+mark_done() { touch "$prefix/.built-$1"; }
+
+# Compiles the listed C files of directory $2 into $prefix/lib/lib$1.a.
+compile_into() {
+  lib=$1 dir=$2
+  shift 2
+  objs=
+  for f in "$@"; do
+    quietly emcc -O2 -c "$dir/$f" -o "$dir/${f%.c}.o" $CFLAGS_EXTRA
+    objs="$objs $dir/${f%.c}.o"
+  done
+  rm -f "$prefix/lib/lib$lib.a"
+  quietly emar rcs "$prefix/lib/lib$lib.a" $objs
+}
+
+if ! done_already zlib; then
+  fetch zlib
+  src="$work/zlib"
+  CFLAGS_EXTRA="-DHAVE_UNISTD_H -DHAVE_STDARG_H" compile_into z "$src" adler32.c compress.c crc32.c deflate.c gzclose.c gzlib.c \
+    gzread.c gzwrite.c infback.c inffast.c inflate.c inftrees.c trees.c uncompr.c zutil.c
+  cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+  mark_done zlib
+fi
+
+if ! done_already giflib; then
+  fetch giflib
+  src="$work/giflib"
+  CFLAGS_EXTRA= compile_into gif "$src" dgif_lib.c egif_lib.c gifalloc.c gif_err.c gif_font.c \
+    gif_hash.c openbsd-reallocarray.c
+  cp "$src/gif_lib.h" "$prefix/include/"
+  mark_done giflib
+fi
+
+if ! done_already libpng; then
+  fetch libpng1.6
+  rm -rf "$work/libpng-build"
+  quietly emcmake cmake -S "$work/libpng1.6" -B "$work/libpng-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF \
+    -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+    -DCMAKE_INSTALL_PREFIX="$prefix"
+  quietly cmake --build "$work/libpng-build" --parallel "$jobs"
+  quietly cmake --install "$work/libpng-build"
+  mark_done libpng
+fi
+
+if ! done_already libxmp; then
+  fetch libxmp
+  src="$work/libxmp"
+  cd "$src"
+  quietly emconfigure ./configure --quiet --host=wasm32-unknown-emscripten --prefix="$prefix" \
+    --disable-shared --enable-static
+  quietly emmake make -s -j"$jobs"
+  quietly emmake make -s install
+  cd - >/dev/null
+  mark_done libxmp
+fi
+
+if ! done_already libarchive; then
+  fetch libarchive
+  rm -rf "$work/libarchive-build"
+  # Makefiles, not Ninja: under Emscripten the shared and the static library
+  # are both libarchive.a, which Ninja refuses; only the static one is built.
+  # Its checks' results are preloaded (libarchive-checks.cmake): made one by
+  # one, each an Emscripten compile, they take minutes.
+  quietly emcmake cmake -S "$work/libarchive" -B "$work/libarchive-build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
+    -C "$here/libarchive-checks.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+    -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF -DENABLE_TEST=OFF -DENABLE_OPENSSL=OFF \
+    -DENABLE_MBEDTLS=OFF -DENABLE_NETTLE=OFF -DENABLE_LIBB2=OFF -DENABLE_LZ4=OFF -DENABLE_LZO=OFF \
+    -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_BZip2=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF \
+    -DENABLE_PCREPOSIX=OFF -DENABLE_LIBGCC=OFF -DENABLE_CNG=OFF -DENABLE_XATTR=OFF -DENABLE_ACL=OFF \
+    -DENABLE_ICONV=OFF -DENABLE_WERROR=OFF
+  quietly cmake --build "$work/libarchive-build" --parallel "$jobs" --target archive_static
+  cp "$work/libarchive-build/libarchive/libarchive.a" "$prefix/lib/"
+  cp "$work/libarchive/libarchive/archive.h" "$work/libarchive/libarchive/archive_entry.h" "$prefix/include/"
+  mark_done libarchive
+fi

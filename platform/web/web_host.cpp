@@ -1,0 +1,133 @@
+#include "platform/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/screen_state.h"
+
+// The bodies below are JavaScript, which clang-format would break.
+// clang-format off
+// The page's side (platform/web/page/page.js) keeps the key queue, the
+// canvas and the list of downloads on Module.lumo.
+
+// RGBA pixels of the rectangle at (x, y) of the 720x400 picture.
+EM_JS(void, lumo_show_pixels, (const std::uint8_t* rgba, int x, int y, int width, int height),
+      { Module.lumo.showPixels(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height); });
+
+// Resolves when a key event is queued or after timeout_ms; for_key: the
+// program waits for a key (the page's tests type when it does).
+EM_ASYNC_JS(void, lumo_wait_for_event, (double timeout_ms, int for_key),
+            { await Module.lumo.waitForEvent(timeout_ms, for_key != 0); });
+
+// Resolves after ms, whatever the keys do.
+EM_ASYNC_JS(void, lumo_sleep, (double ms), { await new Promise((resolve) => setTimeout(resolve, ms)); });
+
+// The next key event: kind << 16 | ch << 8 | scan, or -1.
+EM_JS(int, lumo_take_key_event, (), { return Module.lumo.takeKeyEvent(); });
+
+EM_JS(double, lumo_local_seconds_since_midnight, (), {
+  const d = new Date();
+  return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() + d.getMilliseconds() / 1000;
+});
+
+EM_JS(void, lumo_offer_file, (const char* path), { Module.lumo.offerFile(UTF8ToString(path)); });
+
+EM_JS(void, lumo_beep, (), { Module.lumo.beep(); });
+
+// clang-format on
+
+namespace lumo {
+namespace {
+
+enum KeyKind { kKeyWithScan = 1, kPrintable = 2, kLoneModifier = 3 };
+
+std::set<std::string> regular_files_in(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (entry.is_regular_file(ec)) names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+}  // namespace
+
+WebHost::WebHost(std::filesystem::path magazine_dir)
+    : magazine_dir_(std::move(magazine_dir)), files_at_start_(regular_files_in(magazine_dir_)) {}
+
+void WebHost::attach(Display& display, Keyboard& keyboard) {
+  display_ = &display;
+  keyboard_ = &keyboard;
+}
+
+void WebHost::present() {
+  if (display_ == nullptr) return;
+  const VgaPhase phase = vga_phase_at(now_us());
+  const PixelRect changed = picture_.update(*display_, phase);
+  if (changed.empty()) return;
+  drawn_state_ = save_screen_state(*display_, phase);
+  rgba_.resize(static_cast<std::size_t>(changed.w) * changed.h * 4);
+  copy_rgba(picture_, changed, rgba_.data());
+  lumo_show_pixels(rgba_.data(), changed.x, changed.y, changed.w, changed.h);
+}
+
+void WebHost::take_keys() {
+  for (int event = lumo_take_key_event(); event >= 0; event = lumo_take_key_event()) {
+    const int kind = event >> 16;
+    const auto ch = static_cast<std::uint8_t>((event >> 8) & 0xFF);
+    const auto scan = static_cast<std::uint8_t>(event & 0xFF);
+    if (kind == kLoneModifier) keyboard_->press_without_key();
+    else if (kind == kPrintable) keyboard_->press(keys::printable(static_cast<char>(ch)));
+    else keyboard_->press(Key{ch, scan});
+  }
+}
+
+void WebHost::offer_new_files() {
+  for (const std::string& name : regular_files_in(magazine_dir_)) {
+    if (files_at_start_.count(name) != 0 || offered_.count(name) != 0) continue;
+    offered_.insert(name);
+    lumo_offer_file((magazine_dir_ / name).c_str());
+  }
+}
+
+void WebHost::frame(std::int64_t due_us) {
+  if (keyboard_ != nullptr) take_keys();
+  const std::int64_t now = now_us();
+  if (now < due_us) lumo_sleep(static_cast<double>(due_us - now) / 1000.0);
+  if (keyboard_ != nullptr) take_keys();
+  present();
+}
+
+void WebHost::wait(std::int64_t deadline_us, WaitReason reason) {
+  if (keyboard_ == nullptr) return;
+  const std::uint64_t presses_before = keyboard_->presses();
+  for (;;) {
+    present();
+    offer_new_files();
+    take_keys();
+    if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
+    const std::int64_t now = now_us();
+    if (now >= deadline_us) return;
+    // The cursor always blinks: its phase edges (the blinking cells' among
+    // them) are the only wakes besides keys and the deadline.
+    const std::int64_t wake = std::min(deadline_us, next_vga_phase_change_us(now));
+    lumo_wait_for_event(static_cast<double>(wake - now) / 1000.0, reason == WaitReason::key ? 1 : 0);
+  }
+}
+
+std::int64_t WebHost::now_us() { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
+
+double WebHost::clock_seconds() { return dos_clock_from_seconds(lumo_local_seconds_since_midnight()); }
+
+void WebHost::beep() { lumo_beep(); }
+
+void WebHost::finish() {
+  present();
+  offer_new_files();
+}
+
+}  // namespace lumo

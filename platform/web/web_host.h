@@ -1,0 +1,54 @@
+#pragma once
+// The page: the display drawn as the VGA picture on the page's canvas, keys
+// from the page's keyboard events, the browser's clocks. A wait hands the
+// browser its turn (Asyncify unwinds the program's stack and rewinds it when
+// a key or the wake time comes), so the programs stay blocking step lists.
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/vga_picture.h"
+
+namespace lumo {
+
+class WebHost : public Host {
+ public:
+  // The files that appear in magazine_dir while the program runs (the
+  // copies F1 to F3 make) are offered to the page as downloads.
+  explicit WebHost(std::filesystem::path magazine_dir);
+
+  void attach(Display& display, Keyboard& keyboard) override;
+  // Draws the cells that changed (or changed phase) onto the canvas.
+  void present() override;
+  // Hands the browser its turn until due_us, then draws the moment's picture.
+  void frame(std::int64_t due_us) override;
+  void wait(std::int64_t deadline_us, WaitReason reason) override;
+  std::int64_t now_us() override;
+  double clock_seconds() override;
+  void beep() override;
+
+  // Draws the display as it stands and offers what the run left behind.
+  void finish();
+
+  // What the canvas shows (screen_state.h): the display as the last
+  // present() drew it, which work since then may have changed.
+  const std::vector<std::uint8_t>& drawn_state() const { return drawn_state_; }
+
+ private:
+  void take_keys();
+  void offer_new_files();
+
+  std::filesystem::path magazine_dir_;
+  std::set<std::string> files_at_start_;
+  std::set<std::string> offered_;
+  Display* display_ = nullptr;
+  Keyboard* keyboard_ = nullptr;
+  VgaPicture picture_;
+  std::vector<std::uint8_t> drawn_state_;
+  std::vector<std::uint8_t> rgba_;
+};
+
+}  // namespace lumo

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Builds the magazine's page into build/web/ (index.html, page.js, lumo.js,
+# lumo.wasm, data.dat, kvx.com): the core compiled to WebAssembly with
+# Debian's emscripten, the C libraries built from Debian's source packages
+# (kept in build/web-libs/, so a rerun only rebuilds what changed).
+set -e
+cd "$(dirname "$0")/.."
+command -v emcc >/dev/null || { echo "web: emcc missing (scripts/install-deps.sh installs emscripten)" >&2; exit 1; }
+# Debian's emscripten finds its JavaScript tools among Debian's node modules.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+jobs=${WEB_JOBS:-$(nproc)}
+
+# The native build makes the issue (data.dat, kvx.com) and the ROM font.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --parallel "$jobs" --target magazine platform >/dev/null
+
+WEB_JOBS=$jobs sh platform/web/build_libs.sh build/web-libs/src build/web-libs/prefix
+
+if [ ! -f build/web-build/build.ninja ]; then
+  emcmake cmake -S platform/web -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DLUMO_WEB_PREFIX="$PWD/build/web-libs/prefix" \
+    -DLUMO_ROM_FONT_CPP="$PWD/build/platform/generated/rom_font.cpp" >/dev/null 2>&1
+fi
+cmake --build build/web-build --parallel "$jobs" >/dev/null
+
+mkdir -p build/web
+cp platform/web/page/index.html platform/web/page/page.js build/web-build/lumo.js \
+  build/web-build/lumo.wasm build/magazine/data.dat build/magazine/kvx.com build/web/
+echo "web: build/web/ ($(du -cb build/web/* | tail -n 1 | cut -f 1) bytes)"

@@ -1,0 +1,101 @@
+// What the page tests and the page benchmark share: build/web/ served on
+// localhost, Debian's Chromium driven by playwright-core, and the program's
+// screen read back from the page.
+import { chromium } from 'playwright-core';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const webDir = path.join(root, 'build/web');
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+
+// A static server for build/web/ on 127.0.0.1, on a free port.
+export async function serve(dir = webDir) {
+  const server = http.createServer((request, response) => {
+    const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    const file = path.join(dir, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(dir + path.sep)) { response.writeHead(403); response.end(); return; }
+    fs.readFile(file, (error, bytes) => {
+      if (error) { response.writeHead(404); response.end(); return; }
+      response.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+      response.end(bytes);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+export function launch() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+  });
+}
+
+// A fresh page on the magazine, with every console error and page error kept.
+export async function openMagazine(browser, url) {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(url);
+  await page.waitForFunction(() => window.Module && Module.lumo && Module.lumo.frames > 0);
+  await page.locator('#screen').focus();
+  return { page, context, errors };
+}
+
+// Code page 437's upper half, for reading the screen's cells as text.
+const upper = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
+  '└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ';
+
+// Runs in the page: the display's saved state (platform/screen_state.h).
+export const readState = () => {
+  const at = Module._lumo_screen_state();
+  return Array.from(Module.HEAPU8.subarray(at, at + 80 * 25 * 2 + 6 + 4096));  // kScreenStateBytes
+};
+
+export function screenText(state) {
+  let text = '';
+  for (let row = 0; row < 25; ++row) {
+    for (let col = 0; col < 80; ++col) {
+      const ch = state[(row * 80 + col) * 2];
+      text += ch >= 128 ? upper[ch - 128] : ch >= 32 && ch < 127 ? String.fromCharCode(ch) : ' ';
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+export async function screenOf(page) { return screenText(await page.evaluate(readState)); }
+
+// Waits until the screen shows `wanted` (a string, or a test of the text).
+export async function waitForScreen(page, wanted, timeout = 60000) {
+  const test = typeof wanted === 'string' ? (text) => text.includes(wanted) : wanted;
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const text = await screenOf(page);
+    if (test(text)) return text;
+    if (Date.now() > deadline) throw new Error(`screen never showed ${wanted}; it shows:\n${text}`);
+    await page.waitForTimeout(25);  // the next look, not a wait for the program
+  }
+}
+
+// Waits for the screen as waitForScreen does, and for the program to wait
+// for a key on it: keys typed while a command runs go to that command.
+export async function waitForKeyWait(page, wanted, timeout = 60000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const text = await waitForScreen(page, wanted, Math.max(deadline - Date.now(), 1));
+    if (await page.evaluate(() => Module.lumo.waitingForKey)) return text;
+    if (Date.now() > deadline) throw new Error(`the program never waited for a key on:\n${text}`);
+    await page.waitForTimeout(25);
+  }
+}
+
+export async function press(page, ...keys) {
+  for (const key of keys) await page.keyboard.press(key);
+}

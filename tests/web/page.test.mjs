@@ -1,0 +1,180 @@
+// The magazine's page (build/web/, made by scripts/web.sh) in Debian's
+// headless Chromium: what the canvas shows, the keys, the sound's clock and
+// what the reader takes away.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { launch, openMagazine, press, readState, root, screenOf, screenText, serve, waitForKeyWait, waitForScreen, webDir }
+  from './page.mjs';
+
+const kRule = '■─ ── ─ ───';  // the frames' rule lines
+let site;
+let browser;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(webDir, 'lumo.wasm')), 'build/web/ is missing: run sh scripts/web.sh');
+  site = await serve();
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  site?.server.close();
+});
+
+// The canvas's pixels and, at the same moment, the picture the native build
+// (build/screen_png) draws of the display the page holds. Count of pixels
+// that differ, and the canvas's pixels.
+async function compareWithNative(page) {
+  const { state, canvas } = await page.evaluate((readStateSource) => {
+    const read = eval(readStateSource);
+    const c = document.getElementById('screen');
+    return { state: read(), canvas: Array.from(c.getContext('2d').getImageData(0, 0, 720, 400).data) };
+  }, `(${readState})`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumo-web-'));
+  fs.writeFileSync(path.join(dir, 'state'), Buffer.from(state));
+  execFileSync(path.join(root, 'build/screen_png'), [path.join(dir, 'state'), path.join(dir, 'native.png')]);
+  const png = fs.readFileSync(path.join(dir, 'native.png')).toString('base64');
+  fs.rmSync(dir, { recursive: true });
+  const native = await page.evaluate(async (data) => {
+    const bitmap = await createImageBitmap(await (await fetch('data:image/png;base64,' + data)).blob());
+    const off = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = off.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    return { width: bitmap.width, height: bitmap.height, data: Array.from(context.getImageData(0, 0, bitmap.width, bitmap.height).data) };
+  }, png);
+  assert.equal(native.width, 720);
+  assert.equal(native.height, 400);
+  let differing = 0;
+  for (let i = 0; i < canvas.length; i += 4) {
+    if (canvas[i] !== native.data[i] || canvas[i + 1] !== native.data[i + 1] || canvas[i + 2] !== native.data[i + 2]) ++differing;
+  }
+  return { differing, canvas, text: screenText(state) };
+}
+
+// The pixels of text rows first..last (1-based) of the canvas.
+function rowsOf(canvas, first, last) {
+  return canvas.slice((first - 1) * 16 * 720 * 4, last * 16 * 720 * 4);
+}
+
+test('the first screens on the canvas are the pictures the native build draws, pixel for pixel', async () => {
+  const { page, context, errors } = await openMagazine(browser, site.url);
+  const first = await compareWithNative(page);
+  assert.match(first.text, /THE LUMO MAGAZINE/);
+  assert.equal(first.differing, 0, 'the first picture differs from the native one');
+  await waitForScreen(page, 'Use Coursor UP & DOWN');
+  const chooser = await compareWithNative(page);
+  assert.equal(chooser.differing, 0, 'the font chooser differs from the native picture');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('Down in the font chooser changes the alphabet pixels, as the native build draws them', async () => {
+  const { page, context, errors } = await openMagazine(browser, site.url);
+  const before = await waitForKeyWait(page, 'Use Coursor UP & DOWN');
+  // The first font (MEDIEVAL) is loaded once its name stands.
+  await page.waitForFunction((readStateSource) => eval(readStateSource)()[80 * 25 * 2 + 5] === 1, `(${readState})`);
+  const shown = await compareWithNative(page);
+  const name = before.split('\n')[6];
+  await press(page, 'ArrowDown');
+  await waitForScreen(page, (text) => text.split('\n')[6] !== name);
+  // The new font reaches the canvas with the frame that shows it.
+  const alphabets = JSON.stringify(rowsOf(shown.canvas, 10, 11));
+  let after = await compareWithNative(page);
+  for (const deadline = Date.now() + 10000; JSON.stringify(rowsOf(after.canvas, 10, 11)) === alphabets;) {
+    assert.ok(Date.now() < deadline, 'the alphabets look the same');
+    await page.waitForTimeout(25);  // the next look, not a wait for the program
+    after = await compareWithNative(page);
+  }
+  assert.equal(after.differing, 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a tour by keys: a menu, an article, the module player, the GIF, and the exit to the closing art', async () => {
+  const { page, context, errors } = await openMagazine(browser, site.url);
+  await waitForKeyWait(page, 'Use Coursor UP & DOWN');
+  await press(page, 'Enter');
+  const menu = await waitForKeyWait(page, 'a word from the editor');
+
+  await press(page, 'Enter');  // row 8: the first article
+  const menuBody = (text) => text.split('\n').slice(6, 17).join('\n');
+  const article = await waitForKeyWait(page, (text) => text.includes(kRule) && menuBody(text) !== menuBody(menu));
+  await press(page, 'ArrowDown');
+  await waitForKeyWait(page, (text) => text !== article && text.includes(kRule));
+  await press(page, 'Enter');
+  await waitForKeyWait(page, 'a word from the editor');
+
+  await press(page, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');
+  await waitForKeyWait(page, 'copy the viewers to your LuMo directory');
+  await press(page, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');  // row 11: the first module
+  const playing = await waitForScreen(page, (text) => text.includes('cp.EXE  module player') && text.includes('1.S3M'));
+  const started = playing.match(/(\d\d:\d\d) \//)[1];
+  await waitForScreen(page, (text) => { const m = text.match(/(\d\d:\d\d) \//); return m && m[1] > started; }, 10000);
+  assert.ok(await page.evaluate(() => Module.lumo.audioFramesQueued > 0), 'no sound was queued for Web Audio');
+  await press(page, 'Escape');
+  await waitForKeyWait(page, (text) => text.includes('copy the viewers to your LuMo directory') && !text.includes('module player'));
+
+  await press(page, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');  // row 14: the GIF
+  await waitForKeyWait(page, (text) => !text.includes(kRule) && (text.match(/▀/g) || []).length > 100);
+  await press(page, 'Space');
+  await waitForKeyWait(page, 'copy the viewers to your LuMo directory');
+
+  await press(page, ...Array(7).fill('ArrowDown'), 'Enter');
+  await waitForKeyWait(page, 'a word from the editor');
+  await press(page, ...Array(7).fill('ArrowDown'), 'Enter');
+  await page.waitForFunction(() => Module.lumo.ended, null, { timeout: 60000 });
+  assert.equal(await page.evaluate(() => Module.lumo.exitCode), 0);
+  assert.match(await screenOf(page), /signs off issue #1/);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('F1 on the extraction screen offers bv.exe and bv.doc for download', async () => {
+  const { page, context, errors } = await openMagazine(browser, site.url);
+  await waitForKeyWait(page, 'Use Coursor UP & DOWN');
+  await press(page, 'Enter');
+  await waitForKeyWait(page, 'a word from the editor');
+  await press(page, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');
+  await waitForKeyWait(page, 'copy the viewers to your LuMo directory');
+  await press(page, 'Enter');
+  await waitForKeyWait(page, 'Press F1 to decrunch BLOODVIEW');
+  assert.equal(await page.locator('#downloads a[download="bv.exe"]').count(), 0);
+  await press(page, 'F1');
+  await waitForScreen(page, 'copy the viewers to your LuMo directory');
+  for (const name of ['bv.exe', 'bv.doc']) {
+    const link = page.locator(`#downloads a[download="${name}"]`);
+    await link.waitFor();
+    const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
+    assert.equal(download.suggestedFilename(), name);
+    const bytes = fs.readFileSync(await download.path());
+    const inArchive = execFileSync('unzip', ['-p', path.join(webDir, 'data.dat'), name]);
+    assert.ok(bytes.equals(inArchive), `${name} is not the archive's`);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('the page offers data.dat and the plain-text edition that textedition makes', async () => {
+  const { page, context, errors } = await openMagazine(browser, site.url);
+  const [archive] = await Promise.all([page.waitForEvent('download'), page.locator('#downloads a[download]').first().click()]);
+  assert.equal(archive.suggestedFilename(), 'data.dat');
+  assert.ok(fs.readFileSync(await archive.path()).equals(fs.readFileSync(path.join(webDir, 'data.dat'))));
+
+  const link = page.locator('#downloads a[download="lumo01.asc"]');
+  await link.waitFor();
+  const [edition] = await Promise.all([page.waitForEvent('download'), link.click()]);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumo-edition-'));
+  for (const name of ['data.dat', 'kvx.com']) fs.copyFileSync(path.join(webDir, name), path.join(dir, name));
+  execFileSync(path.join(root, 'build/textedition'), { cwd: dir, stdio: ['ignore', 'ignore', 'inherit'] });
+  const native = fs.readFileSync(path.join(dir, 'lumo01.asc'));
+  fs.rmSync(dir, { recursive: true });
+  assert.ok(native.length > 1000);
+  assert.ok(fs.readFileSync(await edition.path()).equals(native), 'the page made another lumo01.asc than textedition');
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -1,0 +1,114 @@
+// The magazine's page: the plain-text edition built in a directory of its
+// own, then magview on the page's canvas, in the directory the page filled
+// with data.dat and kvx.com.
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+#include "platform/headless_host.h"
+#include "platform/machine.h"
+#include "platform/screen_state.h"
+#include "platform/web/web_host.h"
+#include "services/data_directory.h"
+#include "services/runtime.h"
+#include "textedition/textedition.h"
+#include "viewer/flow.h"
+
+EM_JS(void, lumo_offer_edition, (const char* path),
+      { Module.lumo.offerFile(UTF8ToString(path), '(the plain-text edition, made here by textedition)'); });
+
+EM_JS(void, lumo_program_ended, (int exit_code), { Module.lumo.programEnded(exit_code); });
+
+namespace {
+
+const lumo::WebHost* shown_host = nullptr;
+
+int run_viewer(lumo::WebHost& host, const std::filesystem::path& start) {
+  if (const auto refusal = lumo::prepare_data_directory(start, "magview")) {
+    std::cerr << *refusal << '\n';
+    return 1;
+  }
+  lumo::Machine machine(host, start);
+  lumo::Runtime runtime(machine);
+  lumo::Viewer viewer(runtime);
+  int exit_code = 0;
+  try {
+    lumo::run_magview(viewer);
+  } catch (const lumo::ProgramEnd& end) {
+    exit_code = end.exit_code;
+  } catch (const std::exception& error) {
+    std::cerr << "magview: internal error: " << error.what() << '\n';
+    exit_code = 70;
+  }
+  lumo::remove_own_data_directory();
+  host.finish();  // the closing screen stays on the canvas
+  return exit_code;
+}
+
+// Builds lumo01.asc in `dir` from the magazine's two files, as textedition
+// does: its key waits are answered with Enter, its work and pauses take no
+// time, so it never hands the browser its turn. It runs before the viewer:
+// a run claims one data directory per process. Returns its exit code.
+int run_text_edition(const std::filesystem::path& magazine, const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  for (const char* name : {"data.dat", "kvx.com"}) {
+    std::filesystem::copy_file(magazine / name, dir / name, std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  if (const auto refusal = lumo::prepare_data_directory(dir, "textedition")) {
+    std::cerr << *refusal << '\n';
+    return 1;
+  }
+  lumo::HeadlessHost host;
+  lumo::Machine machine(host, dir);
+  machine.work.set_instant(true);
+  host.set_idle_hook([&host](lumo::WaitReason reason, std::int64_t deadline_us) {
+    if (reason == lumo::WaitReason::key && deadline_us == lumo::Host::kForever) {
+      host.keyboard()->press(lumo::keys::kEnter);
+    }
+  });
+  lumo::Runtime runtime(machine);
+  int exit_code = 0;
+  try {
+    lumo::run_textedition(runtime);
+  } catch (const lumo::ProgramEnd& end) {
+    exit_code = end.exit_code;
+  } catch (const std::exception& error) {
+    std::cerr << "textedition: internal error: " << error.what() << '\n';
+    exit_code = 70;
+  }
+  lumo::remove_own_data_directory();
+  return exit_code;
+}
+
+}  // namespace
+
+// The viewer's display as the canvas shows it, for the page's tests to
+// compare the canvas with the picture the native build draws of it.
+// Returns the bytes' address; their count is lumo::kScreenStateBytes.
+extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* lumo_screen_state() {
+  static std::vector<std::uint8_t> state;
+  state = shown_host != nullptr && !shown_host->drawn_state().empty()
+              ? shown_host->drawn_state()
+              : std::vector<std::uint8_t>(lumo::kScreenStateBytes, 0);
+  return state.data();
+}
+
+int main(int argc, char** argv) {
+  // Emscripten's process starts with umask 0777, so every file the
+  // programs create (copy, the unpack) would be unreadable in its file
+  // system; the usual mask of a reader's shell instead.
+  ::umask(022);
+  const std::filesystem::path magazine = argc > 1 ? argv[1] : "/magazine";
+  if (run_text_edition(magazine, "/edition") == 0) lumo_offer_edition("/edition/lumo01.asc");
+  // The host outlives the run: the canvas keeps the closing screen.
+  static lumo::WebHost host(magazine);
+  shown_host = &host;
+  const int exit_code = run_viewer(host, magazine);
+  lumo_program_ended(exit_code);
+  return exit_code;
+}
