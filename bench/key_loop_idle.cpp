@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "bench/clocks.h"
+#include "bench/sleeping_host.h"
 #include "platform/machine.h"
 #include "platform/terminal/real_host.h"
 #include "services/runtime.h"
@@ -20,20 +21,7 @@ namespace {
 
 using bench::cpu_us;
 using bench::monotonic_us;
-
-// No terminal, no keys: a wait sleeps until its deadline.
-class SleepingHost : public lumo::Host {
- public:
-  void attach(lumo::Display&, lumo::Keyboard&) override {}
-  void present() override {}
-  void frame(std::int64_t due_us) override { bench::sleep_until_us(due_us); }
-  void wait(std::int64_t deadline_us, lumo::WaitReason) override {
-    bench::sleep_until_us(deadline_us);
-  }
-  std::int64_t now_us() override { return monotonic_us(); }
-  double clock_seconds() override { return 0; }
-  void beep() override {}
-};
+using bench::SleepingHost;
 
 struct Figures {
   std::int64_t wall_us = 0;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/clocks.h"
+#include "bench/sleeping_host.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "services/runtime.h"
@@ -21,21 +22,7 @@ namespace {
 
 using bench::cpu_us;
 using bench::monotonic_us;
-
-// Real time, no terminal, no keys: waits sleep until their deadline.
-class SleepingHost : public lumo::Host {
- public:
-  void attach(lumo::Display&, lumo::Keyboard&) override {}
-  void present() override {}
-  void frame(std::int64_t due_us) override { bench::sleep_until_us(due_us); }
-  void wait(std::int64_t deadline_us, lumo::WaitReason) override {
-    if (deadline_us == kForever) deadline_us = monotonic_us() + 10000;
-    bench::sleep_until_us(deadline_us);
-  }
-  std::int64_t now_us() override { return monotonic_us(); }
-  double clock_seconds() override { return lumo::local_dos_clock_seconds(); }
-  void beep() override {}
-};
+using bench::SleepingHost;
 
 struct Measure {
   double wall_s = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/clocks.h"
+#include "bench/sleeping_host.h"
 #include "platform/machine.h"
 #include "platform/rom_font.h"
 #include "platform/vga_picture.h"
@@ -20,17 +21,7 @@ namespace {
 
 using bench::cpu_us;
 using bench::monotonic_us;
-
-class SleepingHost : public lumo::Host {
- public:
-  void attach(lumo::Display&, lumo::Keyboard&) override {}
-  void present() override {}
-  void frame(std::int64_t due_us) override { bench::sleep_until_us(due_us); }
-  void wait(std::int64_t deadline_us, lumo::WaitReason) override { bench::sleep_until_us(deadline_us); }
-  std::int64_t now_us() override { return monotonic_us(); }
-  double clock_seconds() override { return 0; }
-  void beep() override {}
-};
+using bench::SleepingHost;
 
 // A menu-like screen: a frame of line drawing, text in colours.
 void draw_menu(lumo::Runtime& rt) {
