@@ -45,6 +45,39 @@ double share_of_a_core(lumo::Runtime& rt, std::int64_t length_us, long& polls) {
   return 100.0 * static_cast<double>(cpu_us() - cpu_start) / static_cast<double>(monotonic_us() - wall_start);
 }
 
+struct IdleFigure {
+  double share = 0;
+  long polls = 0;
+  std::uint64_t frames = 0;
+  std::int64_t hand_over_us = 0;  // from the menu's first poll until the server blinks
+};
+
+// A menu waiting for a key in a window of its own; with the server's blink,
+// measured once the server has it (learning its frame clock takes a moment,
+// once a window).
+IdleFigure menu_waiting(bool server_blink, std::int64_t length_us) {
+  IdleFigure out;
+  lumo::WindowHost host(lumo::PixelAspect::monitor, server_blink);
+  if (const auto reason = host.enter("bench_window")) {
+    std::fprintf(stderr, "bench_window: %s\n", reason->c_str());
+    return out;
+  }
+  lumo::Machine machine(host, std::filesystem::current_path());
+  lumo::Runtime rt(machine);
+  draw_menu(rt);
+  const std::int64_t start = monotonic_us();
+  while (server_blink && !host.server_blinks() && monotonic_us() - start < 5'000'000) rt.poll_key();
+  out.hand_over_us = monotonic_us() - start;
+  const std::uint64_t frames_before = host.frames();
+  try {
+    out.share = share_of_a_core(rt, length_us, out.polls);
+  } catch (const lumo::Interrupted&) {
+  }
+  out.frames = host.frames() - frames_before;
+  host.leave();
+  return out;
+}
+
 }  // namespace
 
 int main() {
@@ -94,28 +127,29 @@ int main() {
   const double frame_wall_us = static_cast<double>(monotonic_us() - wall_start) / kFrames;
   const std::uint64_t frames = host.frames() - frames_before;
 
-  lumo::Runtime rt(machine);
-  draw_menu(rt);
-  long window_polls = 0, floor_polls = 0;
-  double window_share = 0;
-  const std::uint64_t idle_frames_before = host.frames();
-  try {
-    window_share = share_of_a_core(rt, kIdleUs, window_polls);
-  } catch (const lumo::Interrupted&) {
-  }
-  const std::uint64_t idle_frames = host.frames() - idle_frames_before;
   host.leave();
+
+  const IdleFigure served = menu_waiting(true, kIdleUs);
+  const IdleFigure drawn = menu_waiting(false, kIdleUs);
 
   SleepingHost sleeping;
   lumo::Machine bare(sleeping, std::filesystem::current_path());
   lumo::Runtime bare_rt(bare);
+  long floor_polls = 0;
   const double floor_share = share_of_a_core(bare_rt, kIdleUs, floor_polls);
 
   std::printf("picture: %.1f us a whole 720x400 frame\n", picture_us);
   std::printf("render + present (window %dx%d, %llu frames): %.1f us processor time, %.1f us wall a frame\n", w, h,
               static_cast<unsigned long long>(frames), frame_cpu_us, frame_wall_us);
-  std::printf("menu waiting in the window: %.3f%% of one core (%ld polls, %llu frames in %.0f s: the cursor's blink)\n",
-              window_share, window_polls, static_cast<unsigned long long>(idle_frames), kIdleUs / 1e6);
+  std::printf(
+      "menu waiting in the window, the X server blinking (from %.2f s on): %.3f%% of one core (%ld polls, %llu "
+      "frames in %.0f s)\n",
+      served.hand_over_us / 1e6, served.share, served.polls, static_cast<unsigned long long>(served.frames),
+      kIdleUs / 1e6);
+  std::printf(
+      "menu waiting in the window, every blink edge drawn by the program: %.3f%% of one core (%ld polls, %llu "
+      "frames in %.0f s)\n",
+      drawn.share, drawn.polls, static_cast<unsigned long long>(drawn.frames), kIdleUs / 1e6);
   std::printf("the same key loop sleeping without a screen: %.3f%% of one core (%ld polls)\n", floor_share,
               floor_polls);
   return 0;

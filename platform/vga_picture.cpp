@@ -36,6 +36,14 @@ constexpr std::uint64_t spread(std::uint8_t colour) { return 0x0101010101010101U
 
 }  // namespace
 
+PixelRect PixelRect::united(const PixelRect& other) const {
+  if (other.empty()) return *this;
+  if (empty()) return other;
+  const int left = std::min(x, other.x);
+  const int top = std::min(y, other.y);
+  return PixelRect{left, top, std::max(x + w, other.x + other.w) - left, std::max(y + h, other.y + other.h) - top};
+}
+
 VgaPhase vga_phase_at(std::int64_t now_us) {
   const std::int64_t frame = frame_at(now_us);
   return VgaPhase{(frame / kVgaBlinkFrames) % 2 == 0, (frame / kVgaCursorFrames) % 2 == 0};

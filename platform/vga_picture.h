@@ -40,6 +40,8 @@ struct PixelRect {
   int h = 0;
   bool empty() const { return w <= 0 || h <= 0; }
   bool operator==(const PixelRect&) const = default;
+  // The smallest rectangle holding both.
+  PixelRect united(const PixelRect& other) const;
 };
 
 class VgaPicture {

@@ -28,6 +28,47 @@ constexpr std::int64_t kBeepGapUs = 200'000;
 constexpr std::int64_t kBlindPollUs = 20'000;
 // How late a blink edge may be drawn to share a wake with a key poll's deadline.
 constexpr std::int64_t kEdgeSlackUs = 25'000;
+// A wait at least this long hands the blink to the display server.
+constexpr std::int64_t kHandOverUs = 250'000;
+
+constexpr VgaPhase kPhases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+
+// The window pixels that show picture pixels: columns x0 to x1, rows y0 to
+// y1 (ends excluded) of the fitted picture.
+struct WindowSpan {
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+WindowSpan span_of(const PictureFit& fit, PixelRect rect) {
+  const auto first_at_or_after = [](const std::vector<int>& map, int value) {
+    return static_cast<int>(std::lower_bound(map.begin(), map.end(), value) - map.begin());
+  };
+  return WindowSpan{first_at_or_after(fit.source_x, rect.x), first_at_or_after(fit.source_x, rect.x + rect.w),
+                    first_at_or_after(fit.source_y, rect.y), first_at_or_after(fit.source_y, rect.y + rect.h)};
+}
+
+// Paints the span's window pixels, bytes each, at out (the span's top left,
+// pitch bytes a row).
+void paint(const VgaPicture& picture, const PictureFit& fit, const std::uint32_t* palette, WindowSpan span, int bytes,
+           std::uint8_t* out, std::size_t pitch) {
+  const std::uint8_t* source = picture.pixels().data();
+  const std::size_t span_bytes = static_cast<std::size_t>(span.x1 - span.x0) * bytes;
+  for (int y = span.y0; y < span.y1; ++y, out += pitch) {
+    if (y > span.y0 && fit.source_y[y] == fit.source_y[y - 1]) {  // a repeated row
+      std::memcpy(out, out - pitch, span_bytes);
+      continue;
+    }
+    const std::uint8_t* row = source + static_cast<std::size_t>(fit.source_y[y]) * picture.width();
+    if (bytes == 4) {
+      auto* pixel = reinterpret_cast<std::uint32_t*>(out);
+      for (int x = span.x0; x < span.x1; ++x) *pixel++ = palette[row[fit.source_x[x]]];
+    } else {
+      std::uint8_t* pixel = out;
+      for (int x = span.x0; x < span.x1; ++x, pixel += bytes) std::memcpy(pixel, &palette[row[fit.source_x[x]]], bytes);
+    }
+  }
+}
 
 std::optional<Key> pc_key(SDL_Keycode sym) {
   switch (sym) {
@@ -87,7 +128,7 @@ bool WindowHost::preferred() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-WindowHost::WindowHost(PixelAspect aspect) : aspect_(aspect) {
+WindowHost::WindowHost(PixelAspect aspect, bool server_blink) : aspect_(aspect), server_blink_wanted_(server_blink) {
   int fds[2] = {-1, -1};
   if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
     wake_read_fd_ = fds[0];
@@ -123,6 +164,7 @@ std::optional<std::string> WindowHost::enter(const char* title) {
   }
   SDL_StartTextInput();
   connection_fd_ = connection_fd_of(window_);
+  if (server_blink_wanted_) server_blink_ = ServerBlink::open(window_);
   exit_guard::install(-1, -1, termios{}, termios{}, wake_write_fd_);
   redraw_whole_ = true;
   events_may_wait_ = true;
@@ -133,6 +175,7 @@ std::optional<std::string> WindowHost::enter(const char* title) {
 void WindowHost::leave(const Display* final_screen) {
   if (window_ == nullptr) return;
   exit_guard::uninstall();
+  server_blink_.reset();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   surface_ = nullptr;
@@ -150,12 +193,29 @@ void WindowHost::attach(Display& display, Keyboard& keyboard) {
 
 void WindowHost::present() {
   if (window_ == nullptr || display_ == nullptr) return;
-  const VgaPhase phase = vga_phase_at(now_us());
-  if (!redraw_whole_ && phase == drawn_phase_ && display_->generation() == drawn_generation_) return;
+  const bool display_changed = display_->generation() != drawn_generation_;
+  if (server_blinks()) {
+    if (!display_changed && !redraw_whole_) return;  // the server shows the blink
+    // An expose keeps it (the window's drawing does not cover the server's
+    // child); a change of the display or of the layout ends it.
+    if (display_changed || surface_ == nullptr) stop_server_blink();
+  }
+  const std::int64_t now = now_us();
+  const VgaPhase phase = vga_phase_at(now);
+  if (!display_changed && !redraw_whole_ && phase == drawn_phase_) return;
   drawn_phase_ = phase;
   drawn_generation_ = display_->generation();
-  const PixelRect changed = picture_.update(*display_, phase);
+  // The server left the blinking cells in whatever phase it showed last.
+  const PixelRect changed = picture_.update(*display_, phase).united(stopped_rect_);
+  stopped_rect_ = PixelRect{};
   if (!changed.empty() || redraw_whole_) draw(changed, redraw_whole_);
+  if (server_blinks()) server_blink_->refresh(now);  // an exposed child shows its phase again
+}
+
+void WindowHost::stop_server_blink() {
+  if (!server_blinks()) return;
+  server_blink_->stop();
+  stopped_rect_ = stopped_rect_.united(server_blink_rect_);
 }
 
 void WindowHost::draw(PixelRect changed, bool whole) {
@@ -165,6 +225,7 @@ void WindowHost::draw(PixelRect changed, bool whole) {
     surface_ = surface;
     surface_w_ = surface->w;
     surface_h_ = surface->h;
+    stop_server_blink();  // its child window stands where the old layout had the cells
     fit_ = fit_picture(surface->w, surface->h, aspect_, picture_.width(), picture_.height());
     for (int i = 0; i < 16; ++i) {
       const Rgb rgb = vga_rgb(i);
@@ -179,37 +240,18 @@ void WindowHost::draw(PixelRect changed, bool whole) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     changed = PixelRect{0, 0, picture_.width(), picture_.height()};
   }
-  // The window columns and rows that show the changed picture pixels.
-  const auto first_at_or_after = [](const std::vector<int>& map, int value) {
-    return static_cast<int>(std::lower_bound(map.begin(), map.end(), value) - map.begin());
-  };
-  const int x0 = first_at_or_after(fit_.source_x, changed.x);
-  const int x1 = first_at_or_after(fit_.source_x, changed.x + changed.w);
-  const int y0 = first_at_or_after(fit_.source_y, changed.y);
-  const int y1 = first_at_or_after(fit_.source_y, changed.y + changed.h);
-  const std::uint8_t* source = picture_.pixels().data();
-  auto* base = static_cast<std::uint8_t*>(surface->pixels);
-  const std::size_t span_bytes = static_cast<std::size_t>(x1 - x0) * bytes;
-  for (int y = y0; y < y1; ++y) {
-    std::uint8_t* out = base + static_cast<std::size_t>(fit_.y + y) * surface->pitch +
-                        static_cast<std::size_t>(fit_.x + x0) * bytes;
-    if (y > y0 && fit_.source_y[y] == fit_.source_y[y - 1]) {  // a repeated row
-      std::memcpy(out, out - surface->pitch, span_bytes);
-      continue;
-    }
-    const std::uint8_t* row = source + static_cast<std::size_t>(fit_.source_y[y]) * picture_.width();
-    if (bytes == 4) {
-      auto* pixel = reinterpret_cast<std::uint32_t*>(out);
-      for (int x = x0; x < x1; ++x) *pixel++ = palette_[row[fit_.source_x[x]]];
-    } else {
-      for (int x = x0; x < x1; ++x, out += bytes) std::memcpy(out, &palette_[row[fit_.source_x[x]]], bytes);
-    }
+  const WindowSpan span = span_of(fit_, changed);
+  if (!span.empty()) {
+    auto* out = static_cast<std::uint8_t*>(surface->pixels) +
+                static_cast<std::size_t>(fit_.y + span.y0) * surface->pitch +
+                static_cast<std::size_t>(fit_.x + span.x0) * bytes;
+    paint(picture_, fit_, palette_, span, bytes, out, static_cast<std::size_t>(surface->pitch));
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (whole) {
     SDL_UpdateWindowSurface(window_);
-  } else if (x1 > x0 && y1 > y0) {
-    const SDL_Rect rect{fit_.x + x0, fit_.y + y0, x1 - x0, y1 - y0};
+  } else if (!span.empty()) {
+    const SDL_Rect rect{fit_.x + span.x0, fit_.y + span.y0, span.x1 - span.x0, span.y1 - span.y0};
     SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
   }
   redraw_whole_ = false;
@@ -294,15 +336,63 @@ void WindowHost::throw_if_interrupted() {
   if (hung_up_) throw Interrupted{SIGHUP};  // the window was closed
 }
 
-std::int64_t WindowHost::next_wake_us(std::int64_t deadline_us, std::int64_t now) const {
-  // The cursor always blinks, so its edges (which include the blinking
-  // cells') wake the host, each to redraw a cell or a few. An edge shortly
-  // before the deadline waits for it: one wake instead of two, the blink
-  // at most a poll late.
+std::int64_t WindowHost::next_wake_us(std::int64_t deadline_us, std::int64_t now) {
+  if (server_blinks()) return std::min(deadline_us, server_blink_->top_up_due_us());
+  if (blink_rect().empty()) return deadline_us;  // no cursor on the screen, no blinking cell
+  // The phase edges (the cursor's include the blinking cells') wake the
+  // host, each to redraw a cell or a few. An edge shortly before the
+  // deadline waits for it: one wake instead of two, the blink at most a
+  // poll late.
   std::int64_t wake = deadline_us;
   const std::int64_t edge = next_vga_phase_change_us(now);
   if (edge < deadline_us && deadline_us - edge > kEdgeSlackUs) wake = edge;
   return wake;
+}
+
+PixelRect WindowHost::blink_rect() {
+  if (blink_rect_valid_ && blink_rect_generation_ == display_->generation()) return blink_rect_;
+  // Through all four phases and back: every pixel one of them changes.
+  PixelRect rect;
+  phases_.update(*display_, kPhases[0]);
+  for (const VgaPhase& phase : kPhases) rect = rect.united(phases_.update(*display_, phase));
+  rect = rect.united(phases_.update(*display_, kPhases[0]));
+  blink_rect_ = rect;
+  blink_rect_generation_ = display_->generation();
+  blink_rect_valid_ = true;
+  return rect;
+}
+
+BlinkPictures WindowHost::blink_pictures() {
+  BlinkPictures out;
+  const WindowSpan span = span_of(fit_, blink_rect());
+  if (span.empty()) return out;
+  out.x = fit_.x + span.x0;
+  out.y = fit_.y + span.y0;
+  out.w = span.x1 - span.x0;
+  out.h = span.y1 - span.y0;
+  for (const VgaPhase& phase : kPhases) {
+    phases_.update(*display_, phase);
+    std::vector<std::uint32_t>& pixels = out.phases[static_cast<std::size_t>(phase_index(phase))];
+    pixels.resize(static_cast<std::size_t>(out.w) * out.h);
+    paint(phases_, fit_, palette_, span, 4, reinterpret_cast<std::uint8_t*>(pixels.data()),
+          static_cast<std::size_t>(out.w) * 4);
+  }
+  return out;
+}
+
+void WindowHost::hand_blink_over(std::int64_t deadline_us, std::int64_t now) {
+  if (server_blink_ == nullptr || deadline_us - now < kHandOverUs) return;
+  if (server_blink_->running()) {
+    server_blink_->top_up(now);
+    return;
+  }
+  // Only a window laid out in 32-bit pixels, as drawn (present() just ran).
+  if (surface_ == nullptr || surface_->format->BytesPerPixel != 4 || redraw_whole_) return;
+  if (!server_blink_->ready(now)) return;  // still learning the display's frame clock
+  const BlinkPictures pictures = blink_pictures();
+  if (pictures.w <= 0) return;
+  server_blink_->start(pictures, now);
+  server_blink_rect_ = blink_rect();
 }
 
 void WindowHost::take_events() {
@@ -359,6 +449,7 @@ void WindowHost::wait(std::int64_t deadline_us, WaitReason reason) {
     if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
     const std::int64_t now = now_us();
     if (now >= deadline_us) return;
+    hand_blink_over(deadline_us, now);
     poll_until(next_wake_us(deadline_us, now));
   }
 }

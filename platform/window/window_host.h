@@ -5,18 +5,22 @@
 // Frames are drawn only when the picture changed: the display, a blink or
 // cursor phase edge, a resize or an expose. Between them the process sleeps
 // in ppoll(2) on the display server's connection and the signal self-pipe.
+// While a wait is long, an X server with the Present extension shows the
+// blink itself (ServerBlink) and the process sleeps through the edges.
 // Closing the window is a hang-up: wait() throws Interrupted{SIGHUP}.
 // Alt+Enter toggles full screen, Alt+A square pixels; Ctrl-C interrupts as
 // in a terminal. Signals are handled by the exit guard, without a terminal.
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/host.h"
 #include "platform/vga_picture.h"
 #include "platform/window/picture_fit.h"
+#include "platform/window/server_blink.h"
 
 namespace lumo {
 
@@ -26,7 +30,9 @@ class WindowHost : public Host {
   // input is no terminal, and a display (DISPLAY or WAYLAND_DISPLAY) is there.
   static bool preferred();
 
-  explicit WindowHost(PixelAspect aspect = PixelAspect::monitor);
+  // server_blink false: the process draws every blink edge itself, as it
+  // does where the display server cannot.
+  explicit WindowHost(PixelAspect aspect = PixelAspect::monitor, bool server_blink = true);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -49,6 +55,8 @@ class WindowHost : public Host {
 
   // Frames drawn so far (a frame: pixels sent to the window).
   std::uint64_t frames() const { return frames_; }
+  // True while the display server shows the blink.
+  bool server_blinks() const { return server_blink_ != nullptr && server_blink_->running(); }
   SDL_Window* window() const { return window_; }
 
  private:
@@ -64,7 +72,14 @@ class WindowHost : public Host {
   void poll_until(std::int64_t wake_us);
   // Draws the changed part of the picture into the window.
   void draw(PixelRect changed, bool whole);
-  std::int64_t next_wake_us(std::int64_t deadline_us, std::int64_t now) const;
+  std::int64_t next_wake_us(std::int64_t deadline_us, std::int64_t now);
+  // The picture pixels that differ between the blink phases (empty when
+  // nothing blinks), for the display as it stands.
+  PixelRect blink_rect();
+  BlinkPictures blink_pictures();
+  // Hands the blink to the server before a long sleep, or tops its queue up.
+  void hand_blink_over(std::int64_t deadline_us, std::int64_t now);
+  void stop_server_blink();
 
   PixelAspect aspect_;
   SDL_Window* window_ = nullptr;
@@ -74,6 +89,14 @@ class WindowHost : public Host {
   Display* display_ = nullptr;
   Keyboard* keyboard_ = nullptr;
   VgaPicture picture_;
+  bool server_blink_wanted_ = true;
+  std::unique_ptr<ServerBlink> server_blink_;
+  VgaPicture phases_;  // the display in each blink phase, for blink_rect()
+  PixelRect blink_rect_;
+  std::uint64_t blink_rect_generation_ = 0;
+  bool blink_rect_valid_ = false;
+  PixelRect server_blink_rect_;  // the picture pixels the server blinks
+  PixelRect stopped_rect_;       // where the server blinked last: redrawn with the next frame
   PictureFit fit_;
   SDL_Surface* surface_ = nullptr;  // the window's, as last laid out
   int surface_w_ = 0;

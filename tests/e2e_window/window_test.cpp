@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "platform/png.h"
+#include "tests/e2e_window/virtual_display.h"
+#include "tests/e2e_window/window_grab.h"
+#include "tests/e2e_window/window_manager.h"
 #include "tests/harness/paths.h"
 #include "tests/harness/picture.h"
 #include "tests/harness/session.h"
 #include "tests/harness/shell.h"
-#include "tests/e2e_window/virtual_display.h"
-#include "tests/e2e_window/window_manager.h"
 #include "viewer/flow.h"
 
 namespace lumo::test {
@@ -53,41 +54,6 @@ Expected expected_screens() {
     Viewer viewer(runtime);
     run_magview(viewer);
   });
-  return out;
-}
-
-// A 720x540 grab (pixels 1.35 times as tall) back at 720x400: the window row
-// at the middle of each picture row.
-RgbImage unstretched(const RgbImage& grab) {
-  RgbImage out;
-  if (grab.width != 720 || grab.height != 540) return out;
-  out.width = 720;
-  out.height = 400;
-  for (int y = 0; y < 400; ++y) {
-    const int from = static_cast<int>((y + 0.5) * 540 / 400);
-    out.rgb.insert(out.rgb.end(), grab.rgb.begin() + from * 720 * 3, grab.rgb.begin() + (from + 1) * 720 * 3);
-  }
-  return out;
-}
-
-// The cells of a grab that match the display in no phase of blink and cursor.
-std::string mismatches(const RgbImage& grab, const Display& display) {
-  std::vector<RgbImage> phases;
-  for (const bool blink : {true, false})
-    for (const bool cursor : {true, false}) phases.push_back(rgb_of(render_screen(display, 720, {blink, cursor}), 720));
-  std::string out;
-  for (int row = 0; row < 25; ++row) {
-    for (int col = 0; col < 80; ++col) {
-      bool any = false;
-      for (const RgbImage& phase : phases) {
-        bool same = true;
-        for (int y = 0; y < 16 && same; ++y)
-          for (int x = 0; x < 9 && same; ++x) same = grab.at(col * 9 + x, row * 16 + y) == phase.at(col * 9 + x, row * 16 + y);
-        any = any || same;
-      }
-      if (!any) out += "(" + std::to_string(row + 1) + "," + std::to_string(col + 1) + ") ";
-    }
-  }
   return out;
 }
 
