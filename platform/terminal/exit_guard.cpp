@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -25,13 +26,15 @@ struct Guard {
   int wake_fd = -1;
   termios saved{};
   termios raw{};
-  volatile sig_atomic_t installed = 0;  // the terminal is in our hands
+  volatile sig_atomic_t installed = 0;      // the handlers are in place
+  volatile sig_atomic_t modes_changed = 0;  // raw stands on in_fd, saved must go back
+  volatile sig_atomic_t screen_taken = 0;   // the enter sequence went to out_fd
   volatile sig_atomic_t kitty_pushed = 0;
   volatile sig_atomic_t pending_interrupt = 0;
   volatile sig_atomic_t redraw = 0;
   volatile sig_atomic_t resize = 0;
   volatile sig_atomic_t entered_again = 0;  // by on_continue, while on_stop waits
-  volatile sig_atomic_t has_terminal = 0;
+  volatile sig_atomic_t defers_interrupts = 0;  // a wait() takes them up
   void (*clean_up)() = nullptr;
 };
 Guard guard;
@@ -62,10 +65,11 @@ void wake() {
 
 // Restores what the reader had, but keeps the guard: a stop comes back.
 void leave_for_now() {
-  if (guard.in_fd < 0) return;  // no terminal (a window): nothing to restore
-  if (guard.kitty_pushed != 0) write_fixed(kKittyPop);
-  write_fixed(kLeaveSequence);
-  ::tcsetattr(guard.in_fd, TCSANOW, &guard.saved);
+  if (guard.screen_taken != 0) {
+    if (guard.kitty_pushed != 0) write_fixed(kKittyPop);
+    write_fixed(kLeaveSequence);
+  }
+  if (guard.modes_changed != 0) ::tcsetattr(guard.in_fd, TCSANOW, &guard.saved);
 }
 
 // The end of every signal path: the terminal back, the clean-up, death.
@@ -77,8 +81,8 @@ void leave_for_now() {
 
 void on_interrupt(int signal) {
   const int saved_errno = errno;
-  // No wait takes it up without a terminal; the second one: no more waiting.
-  if (guard.has_terminal == 0 || guard.pending_interrupt != 0) restore_clean_up_and_die(signal);
+  // No wait takes it up (textedition); the second one: no more waiting.
+  if (guard.defers_interrupts == 0 || guard.pending_interrupt != 0) restore_clean_up_and_die(signal);
   guard.pending_interrupt = signal;
   wake();
   ::alarm(kFallbackSeconds);
@@ -95,13 +99,15 @@ void on_fatal(int signal) { restore_clean_up_and_die(signal); }
 
 // Raw mode and the alternate screen again, and a full redraw asked for.
 void enter_again() {
-  if (guard.installed == 0 || guard.in_fd < 0) return;
-  ::tcsetattr(guard.in_fd, TCSANOW, &guard.raw);
-  write_fixed(kEnterSequence);
-  if (guard.kitty_pushed != 0) write_fixed(kKittyPush);
+  if (guard.installed == 0) return;
+  if (guard.modes_changed != 0) ::tcsetattr(guard.in_fd, TCSANOW, &guard.raw);
+  if (guard.screen_taken != 0) {
+    write_fixed(kEnterSequence);
+    if (guard.kitty_pushed != 0) write_fixed(kKittyPush);
+    guard.redraw = 1;
+    wake();
+  }
   guard.entered_again = 1;
-  guard.redraw = 1;
-  wake();
 }
 
 void on_stop(int) {
@@ -163,6 +169,14 @@ void on_terminate() {
 
 void at_exit() { restore_terminal_now(); }
 
+void set_exit_hooks() {
+  previous_terminate = std::set_terminate(on_terminate);
+  if (!exit_hook_registered) {
+    std::atexit(at_exit);
+    exit_hook_registered = true;
+  }
+}
+
 }  // namespace
 
 void install(int in_fd, int out_fd, const termios& saved, const termios& raw, int wake_fd) {
@@ -175,7 +189,9 @@ void install(int in_fd, int out_fd, const termios& saved, const termios& raw, in
   guard.pending_interrupt = 0;
   guard.redraw = 0;
   guard.resize = 0;
-  guard.has_terminal = 1;
+  guard.defers_interrupts = 1;
+  guard.modes_changed = in_fd >= 0 ? 1 : 0;
+  guard.screen_taken = in_fd >= 0 ? 1 : 0;
   guard.installed = 1;
   std::size_t slot = 0;
   // Signals the caller of the program chose to ignore (nohup, a background
@@ -186,21 +202,39 @@ void install(int in_fd, int out_fd, const termios& saved, const termios& raw, in
   handle(saved_actions[slot++], SIGCONT, on_continue, false);
   handle(saved_actions[slot++], SIGWINCH, on_resize, false);
   handle(saved_actions[slot++], SIGALRM, on_fallback_alarm, false);
-  previous_terminate = std::set_terminate(on_terminate);
-  if (!exit_hook_registered) {
-    std::atexit(at_exit);
-    exit_hook_registered = true;
-  }
+  set_exit_hooks();
 }
 
 void install_without_terminal() {
   guard.pending_interrupt = 0;
-  guard.has_terminal = 0;
+  guard.defers_interrupts = 0;
+  guard.modes_changed = 0;
+  guard.screen_taken = 0;
   guard.installed = 1;
   std::size_t slot = 0;
   for (int signal : kInterruptSignals) handle(saved_actions[slot++], signal, on_interrupt, true);
   for (int signal : kFatalSignals) handle(saved_actions[slot++], signal, on_fatal, false);
-  previous_terminate = std::set_terminate(on_terminate);
+  handle(saved_actions[slot++], SIGTSTP, on_stop, true);
+  handle(saved_actions[slot++], SIGCONT, on_continue, false);
+  set_exit_hooks();
+}
+
+void change_modes(int in_fd, const termios& saved, const termios& changed) {
+  guard.modes_changed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  guard.in_fd = in_fd;
+  guard.saved = saved;
+  guard.raw = changed;
+  // A handler sees the flag only with the modes it stands for.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  guard.modes_changed = 1;
+  ::tcsetattr(in_fd, TCSANOW, &changed);
+}
+
+void restore_modes() {
+  if (guard.modes_changed == 0) return;
+  ::tcsetattr(guard.in_fd, TCSANOW, &guard.saved);
+  guard.modes_changed = 0;
 }
 
 void set_clean_up(void (*clean_up)()) { guard.clean_up = clean_up; }
@@ -214,6 +248,8 @@ void uninstall() {
   }
   std::set_terminate(previous_terminate);
   guard.installed = 0;
+  guard.modes_changed = 0;
+  guard.screen_taken = 0;
   guard.kitty_pushed = 0;
 }
 
@@ -239,7 +275,7 @@ void restore_terminal_now() {
   if (void (*hook)() = restore_hook; hook != nullptr) hook();
   if (guard.installed == 0) return;
   guard.installed = 0;
-  if (guard.has_terminal != 0) leave_for_now();
+  leave_for_now();
 }
 
 void die_by_signal(int signal) {

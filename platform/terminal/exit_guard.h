@@ -22,10 +22,16 @@ namespace lumo::exit_guard {
 // gets the fixed strings. wake_fd: the write end of the host's self-pipe.
 // in_fd -1: no terminal in our hands (a window), only the signals.
 void install(int in_fd, int out_fd, const termios& saved, const termios& raw, int wake_fd);
-// For a program without a terminal of its own (textedition), which never
-// waits for one: an interrupt signal runs the clean-up and ends the process
-// at once; fatal signals as above.
+// For a program without a screen of its own (textedition): an interrupt
+// signal runs the clean-up and ends the process at once; fatal signals and
+// SIGTSTP/SIGCONT as above, for the modes of change_modes().
 void install_without_terminal();
+
+// The terminal modes of in_fd changed for a while (textedition's key wait
+// takes single keys): until restore_modes(), every way out puts `saved`
+// back, and a stop does so until the process continues.
+void change_modes(int in_fd, const termios& saved, const termios& changed);
+void restore_modes();
 
 // Run on every way the signal path ends the process (the second interrupt,
 // the fallback alarm, a fatal signal, std::terminate), after the terminal
@@ -53,7 +59,8 @@ bool take_resize_request();  // after SIGWINCH
 void set_restore_hook(void (*hook)());
 
 // Async-signal-safe: runs the restore hook, pops kitty flags if pushed, resets, leaves the
-// alternate screen, restores termios. Does nothing when not installed.
+// alternate screen (when install() took the screen), restores termios. Does
+// nothing when not installed.
 void restore_terminal_now();
 
 // Dies of the signal with its default action (after the terminal is

@@ -10,10 +10,11 @@
 
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/fd_io.h"
 #include "platform/keyboard.h"
+#include "platform/terminal/exit_guard.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/system_clock.h"
-#include "platform/fd_io.h"
 
 namespace lumo {
 namespace {
@@ -128,8 +129,15 @@ bool LineHost::read_one_key(std::int64_t deadline_us) {
     keyed.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);  // Ctrl-C is a key here too
     keyed.c_cc[VMIN] = 0;
     keyed.c_cc[VTIME] = 0;
-    ::tcsetattr(in_fd_, TCSANOW, &keyed);
+    // Known to the exit guard, so a signal during the wait puts them back too.
+    exit_guard::change_modes(in_fd_, saved, keyed);
   }
+  struct ModesBack {
+    bool changed;
+    ~ModesBack() {
+      if (changed) exit_guard::restore_modes();
+    }
+  } modes_back{terminal};
   // The prompt shows once the terminal takes single keys, so whoever sees
   // it finds the terminal ready for the key.
   write_partial_cursor_row();
@@ -170,7 +178,6 @@ bool LineHost::read_one_key(std::int64_t deadline_us) {
     }
     if (pressed) break;
   }
-  ::tcsetattr(in_fd_, TCSANOW, &saved);
   return pressed || !input_ended_;
 }
 

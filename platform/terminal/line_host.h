@@ -3,7 +3,8 @@
 // as a plain UTF-8 line (ending after the last column written or the last
 // non-blank, so a line keeps the blanks a program wrote) once the cursor has left
 // it, so output to a pipe or a file is plain text. A key wait reads one key
-// from a terminal stdin; without a terminal, or at its end, a wait for a key
+// from a terminal stdin (its modes put back on every way out, see
+// exit_guard.h); without a terminal, or at its end, a wait for a key
 // returns at once with Enter queued, and a key poll sleeps until its
 // deadline. Rows reach stdout at present(), wait() and finish(): call
 // finish() before the program ends.
