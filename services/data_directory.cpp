@@ -24,6 +24,7 @@
 
 #include "platform/archive_reader.h"
 #include "platform/cp437.h"
+#include "platform/interrupts_held.h"
 #include "platform/programs/program.h"
 #include "platform/regular_file.h"
 #include "services/runtime.h"
@@ -62,6 +63,10 @@ struct OwnDirectory {
   dev_t device = 0;
   ino_t inode = 0;
   volatile sig_atomic_t claimed = 0;
+  // The clean-up's copy of dk.exe in the starting directory, under this
+  // name, from prepare_clean_up() on.
+  char dk_copy[256] = {};
+  volatile sig_atomic_t dk_copy_expected = 0;
 };
 OwnDirectory own;
 
@@ -135,23 +140,14 @@ bool empty_directory(int dir_fd, int depth, bool keep_marker) {
   }
 }
 
-// The interrupt signals, held back while the directory is made and claimed,
-// so that it is never there without being known as ours.
-class InterruptsHeld {
- public:
-  InterruptsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signal);
-    ::sigprocmask(SIG_BLOCK, &set, &before_);
-  }
-  ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  InterruptsHeld(const InterruptsHeld&) = delete;
-  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-
- private:
-  sigset_t before_{};
-};
+// Empties the directory open as dir_fd, the marker last, then removes it
+// as `name` in parent_fd: a removal cut short leaves a directory still
+// known as a leftover of ours. Only system calls, as empty_directory.
+bool remove_marked_directory(int parent_fd, const char* name, int dir_fd) {
+  if (!empty_directory(dir_fd, 0, true)) return false;
+  ::unlinkat(dir_fd, kRunMarkerName.data(), 0);
+  return ::unlinkat(parent_fd, name, AT_REMOVEDIR) == 0;
+}
 
 // --- The marker ---
 
@@ -270,6 +266,19 @@ std::optional<fs::path> first_foreign_path(const fs::path& dir, const Marker& ma
   return std::nullopt;
 }
 
+// Removes a leftover as a run removes its own directory (an interrupted
+// removal is finished by the next start); the error when it could not.
+std::optional<std::error_code> remove_leftover(const fs::path& dir) {
+  const int parent_fd = ::open(dir.parent_path().c_str(), kOpenDirectory);
+  const int dir_fd = parent_fd < 0 ? -1 : ::openat(parent_fd, dir.filename().c_str(), kOpenDirectory);
+  const bool removed = dir_fd >= 0 && remove_marked_directory(parent_fd, dir.filename().c_str(), dir_fd);
+  const std::error_code error(errno, std::generic_category());
+  if (dir_fd >= 0) ::close(dir_fd);
+  if (parent_fd >= 0) ::close(parent_fd);
+  if (removed) return std::nullopt;
+  return error;
+}
+
 std::string refusal(std::string_view program, const fs::path& found, std::string_view why,
                     const fs::path& to_deal_with) {
   std::string text(program);
@@ -347,9 +356,8 @@ std::optional<std::string> prepare_data_directory(const fs::path& start, std::st
     if (auto why = not_a_leftover(dir, program)) return why;
   }
   for (const fs::path& dir : found) {
-    fs::remove_all(dir, ec);
-    if (ec) {
-      return refusal(program, dir, " (left by an earlier run; removing it failed: " + ec.message() + ")");
+    if (const auto failed = remove_leftover(dir)) {
+      return refusal(program, dir, " (left by an earlier run; removing it failed: " + failed->message() + ")");
     }
   }
   return std::nullopt;
@@ -384,6 +392,7 @@ bool claim_data_directory(const fs::path& start) {
     return false;
   }
   own.claimed = 0;  // a claim before (tests run several) is forgotten, not removed
+  own.dk_copy_expected = 0;
   if (own.start_fd >= 0) ::close(own.start_fd);
   own.start_fd = start_fd;
   std::memcpy(own.name, name.c_str(), name.size() + 1);
@@ -404,6 +413,11 @@ bool is_own_data_directory(const fs::path& dir) {
 }
 
 bool remove_own_data_directory() {
+  if (own.dk_copy_expected != 0) {
+    // Still there when the run was cut off between the copy and its del.
+    ::unlinkat(own.start_fd, own.dk_copy, 0);
+    own.dk_copy_expected = 0;
+  }
   if (own.claimed == 0) return true;
   const int dir_fd = ::openat(own.start_fd, own.name, kOpenDirectory);
   if (dir_fd < 0) {
@@ -417,10 +431,9 @@ bool remove_own_data_directory() {
     own.claimed = 0;
     return true;
   }
-  const bool emptied = empty_directory(dir_fd, 0, true);
-  if (emptied) ::unlinkat(dir_fd, kRunMarkerName.data(), 0);
+  const bool removed = remove_marked_directory(own.start_fd, own.name, dir_fd);
   ::close(dir_fd);
-  if (!emptied || ::unlinkat(own.start_fd, own.name, AT_REMOVEDIR) != 0) return false;
+  if (!removed) return false;
   own.claimed = 0;
   return true;
 }
@@ -432,6 +445,7 @@ void unpack_issue(Runtime& rt, std::string_view program) {
   problem.clear();
   bool claimed = false;
   {
+    // Never there without being known as ours.
     const InterruptsHeld held;
     rt.run_command("md .\\data");
     claimed = claim_data_directory(start);
@@ -462,7 +476,17 @@ std::optional<std::string> unpack_problem() {
 
 bool prepare_clean_up(Runtime& rt) {
   Dos& dos = rt.machine().dos;
-  if (is_own_data_directory(dos.current_directory()) && !find_entry(own_start, "dk.exe")) return true;
+  if (is_own_data_directory(dos.current_directory()) && !find_entry(own_start, "dk.exe")) {
+    // The copy takes the name the archive gave it.
+    const auto dk = find_entry(dos.current_directory(), "dk.exe");
+    const std::string name = dk ? dk->filename().string() : "";
+    if (!name.empty() && name.size() < sizeof own.dk_copy) {
+      own.dk_copy_expected = 0;
+      std::memcpy(own.dk_copy, name.c_str(), name.size() + 1);
+      own.dk_copy_expected = 1;
+    }
+    return true;
+  }
   remove_own_data_directory();
   if (!own_start.empty()) dos.set_current_directory(own_start);
   return false;

@@ -44,7 +44,9 @@ bool claim_data_directory(const std::filesystem::path& start);
 bool is_own_data_directory(const std::filesystem::path& dir);
 
 // Removes the directory this run claimed, with everything in it, the marker
-// last, so a removal cut short still leaves a directory recognised as ours.
+// last, so a removal cut short still leaves a directory recognised as ours;
+// and the clean-up's copy of dk.exe, should the run have been cut off
+// before its del (see prepare_clean_up).
 // Async-signal-safe (descriptors and names prepared by the claim, no
 // allocation), so the signal path can run it. True when no directory of
 // this run remains.
@@ -66,8 +68,10 @@ std::optional<std::string> unpack_problem();
 // directory: true when they may run as written, that is when the current
 // directory is this run's data directory and no dk.exe stands in the
 // starting directory (the copy would overwrite the reader's file and the
-// del remove it). Otherwise this run's data directory is removed here, the
-// starting directory made current, and the caller leaves the lines out.
+// del remove it). A dk.exe in the starting directory is then this run's
+// copy until remove_own_data_directory(), which removes it if the del has
+// not. Otherwise this run's data directory is removed here, the starting
+// directory made current, and the caller leaves the lines out.
 bool prepare_clean_up(Runtime& rt);
 
 // The programs' own check: on a refusal the message is printed on the

@@ -12,6 +12,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 #include "platform/fd_io.h"
+#include "platform/interrupts_held.h"
 #include "platform/regular_file.h"
 
 namespace lumo {
@@ -63,6 +64,9 @@ FileSet find_files(const Dos& dos, std::string_view dos_name) {
 }
 
 bool copy_file_contents(const fs::path& from, const fs::path& to) {
+  // The temporary file may stand outside the data directory (a copy into
+  // the reader's directory), where no clean-up would find it.
+  const InterruptsHeld held;
   const int in = open_regular_file(from, kMaxCopyBytes);
   if (in < 0) return false;
   std::string temp = (to.parent_path() / ".lumo-copy-XXXXXX").string();

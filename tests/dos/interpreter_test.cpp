@@ -1,6 +1,12 @@
 // The interpreter's built-ins, redirection and program loader on a
 // temporary directory. Complaint texts are those of MS-DOS's COMMAND.COM.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "dos_fixture.h"
 #include "platform/programs/program.h"
@@ -170,6 +176,35 @@ TEST_F(InterpreterTest, CopyOverwritesInAnyCaseAndLeavesNoTemporaryFile) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(root() / "up")) ++entries;
   EXPECT_EQ(entries, 1);
+}
+
+// A run ended by a signal must not leave a copy's temporary file in the
+// directory copied into (the reader's, for a copy out of the data
+// directory): the signal comes once the copy is done.
+TEST_F(InterpreterTest, ASignalDuringACopyComesWhenTheCopyIsDone) {
+  const std::string big(16 << 20, 'x');
+  write_file("big.bin", big);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    for (;;) run("copy big.bin out.bin >nul");
+  }
+  ASSERT_GT(child, 0);
+  auto copying = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(root())) {
+      if (entry.path().filename().string().starts_with(".lumo-copy-")) return true;
+    }
+    return false;
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool seen = false;
+  while (!(seen = copying()) && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+  ASSERT_EQ(::kill(child, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(seen) << "no copy seen under way";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_FALSE(copying()) << "a temporary file is left";
+  if (exists("out.bin")) EXPECT_EQ(std::filesystem::file_size(root() / "out.bin"), big.size());
 }
 
 // A host that notes, at each beep, whether the keyboard belonged to a command.

@@ -223,6 +223,32 @@ TEST_F(Faults, LeftoversOfKilledRunsAreRemovedByTheNextStart) {
   }
 }
 
+// A leftover whose removal at the start fails halfway (an entry that
+// cannot go) keeps its marker, so once the entry can go, the next start
+// knows the rest as ours and removes it. The entries go in the order the
+// directory lists them, so the blocking one is tried under several names.
+TEST_F(Faults, ALeftoverRemovalCutShortIsFinishedByTheNextStart) {
+  for (const char* blocking : {"held", "keep", "b1", "zz", "sub", "x7", "mid", "q"}) {
+    SCOPED_TRACE(blocking);
+    in_killed_child([&] {
+      ASSERT_TRUE(fs::create_directory(mag() / "data"));
+      ASSERT_TRUE(claim_data_directory(mag()));
+      for (int i = 0; i < 8; ++i) write_file(mag() / "data" / (".lumo-unpack-" + std::to_string(i)), "part");
+      write_file(mag() / "data" / blocking / ".lumo-unpack-x", "part");
+    });
+    {
+      const ReadOnly held(mag() / "data" / blocking);
+      if (!held.works()) GTEST_SKIP() << "this file system lets anything be removed";
+      const auto refusal = prepare_data_directory(mag(), "textedition");
+      ASSERT_TRUE(refusal.has_value());
+      EXPECT_NE(refusal->find("removing it failed"), std::string::npos) << *refusal;
+      EXPECT_TRUE(fs::exists(mag() / "data" / std::string(kRunMarkerName))) << "the marker goes last";
+    }
+    EXPECT_EQ(prepare_data_directory(mag(), "textedition"), std::nullopt);
+    EXPECT_FALSE(fs::exists(mag() / "data"));
+  }
+}
+
 // An archive holding I.dat and i.dat unpacks both; a run killed afterwards
 // leaves a directory the next start still knows as ours.
 TEST_F(Faults, NamesDifferingOnlyInCaseAreBothRecorded) {

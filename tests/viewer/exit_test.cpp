@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 
 #include "platform/cp437.h"
+#include "services/data_directory.h"
 #include "tests/viewer/viewer_run.h"
 
 namespace lumo::test {
@@ -143,6 +145,26 @@ TEST_F(Exit, AFailureAfterTheSweepEndsWithTheReportAndSkipsTheRest) {
       run.display().text().find(cp437_string_to_utf8(utf8_to_cp437(failure_text::kIllegalCall))),
       std::string::npos);
   for (const auto& line : run.commands()) EXPECT_NE(line, "kvx.com");
+}
+
+// Cut off between the copy of dk.exe and its del (a signal, taken up by
+// the work's pace, ends the run): the removal on the way out takes the
+// copy along, as it does the data directory.
+TEST_F(Exit, ARunCutOffBetweenTheDkCopyAndItsDelLeavesNoCopy) {
+  LUMO_NEED_MAGAZINE();
+  bool cut = false;
+  run.host.set_present_hook([&](const Display&, std::int64_t) {
+    if (!cut && !run.commands().empty() && run.commands().back() == "copy .\\data\\dk.exe >nul " &&
+        fs::exists(run.dir.path() / "dk.exe")) {
+      cut = true;
+      throw Interrupted{SIGTERM};
+    }
+  });
+  EXPECT_THROW(run_exit(), Interrupted);
+  ASSERT_TRUE(cut);
+  EXPECT_TRUE(remove_own_data_directory());  // as main() does on every way out
+  EXPECT_FALSE(fs::exists(run.dir.path() / "dk.exe"));
+  EXPECT_FALSE(fs::exists(run.dir.path() / "data"));
 }
 
 }  // namespace
