@@ -23,6 +23,21 @@ constexpr std::int64_t kRecountUs = 10'000'000;
 // machine's clock (a remote display): the edges could not be placed.
 constexpr std::int64_t kClockSlackUs = 250'000;
 
+// An error on the blink's own connection (a request the server would not
+// take) ends the blink, not the program, as Xlib's default handler would;
+// errors of other connections go on to the handler that was there.
+::Display* blink_connection = nullptr;
+bool blink_connection_failed = false;
+XErrorHandler earlier_error_handler = nullptr;
+
+int on_error(::Display* display, XErrorEvent* error) {
+  if (display == blink_connection) {
+    blink_connection_failed = true;
+    return 0;
+  }
+  return earlier_error_handler != nullptr ? earlier_error_handler(display, error) : 0;
+}
+
 }  // namespace
 
 std::uint64_t FrameClock::msc_at(std::int64_t us) const {
@@ -55,6 +70,11 @@ struct ServerBlink::X {
     if (display == nullptr) return;
     if (gc != nullptr) XFreeGC(display, gc);
     if (counter != 0) XDestroyWindow(display, counter);
+    XSync(display, False);  // errors of the last requests still come to on_error
+    if (blink_connection == display) {
+      XSetErrorHandler(earlier_error_handler);
+      blink_connection = nullptr;
+    }
     XCloseDisplay(display);
   }
 };
@@ -67,6 +87,9 @@ std::unique_ptr<ServerBlink> ServerBlink::open(SDL_Window* window) {
   auto x = std::make_unique<X>();
   x->display = XOpenDisplay(DisplayString(info.info.x11.display));
   if (x->display == nullptr) return nullptr;
+  blink_connection = x->display;
+  blink_connection_failed = false;
+  earlier_error_handler = XSetErrorHandler(on_error);
   x->window = info.info.x11.window;
   int event_base = 0, error_base = 0, major = 0, minor = 0;
   if (!XPresentQueryExtension(x->display, &x->present_opcode, &event_base, &error_base) ||
@@ -141,6 +164,10 @@ void ServerBlink::take_answers(std::int64_t now_us) {
 bool ServerBlink::ready(std::int64_t now_us) {
   if (refused_) return false;
   take_answers(now_us);
+  if (blink_connection_failed) {
+    refused_ = true;
+    stop();
+  }
   if (refused_) return false;
   if (!asked_) {
     if (have_sample_ && !clock_known_) {
@@ -202,7 +229,10 @@ std::int64_t ServerBlink::top_up_due_us() const { return queued_until_us_ - kTop
 
 void ServerBlink::top_up(std::int64_t now_us) {
   if (!running() || now_us < top_up_due_us()) return;
-  ready(now_us);  // follows the display's clock
+  if (!ready(now_us)) {  // follows the display's clock
+    stop();
+    return;
+  }
   queue(queued_until_us_, now_us + kQueueUs);
 }
 

@@ -95,7 +95,7 @@ class ServerBlink {
   bool have_sample_ = false;  // clock_.msc/ust hold a count, interval unknown yet
   bool asked_ = false;        // a count is on its way
   std::int64_t asked_us_ = 0;
-  bool refused_ = false;  // the server's counts are of no use (another clock)
+  bool refused_ = false;  // the counts are of no use (another clock), or the server refused a request
   std::int64_t queued_until_us_ = 0;
   std::uint32_t serial_ = 0;
 };
