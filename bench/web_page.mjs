@@ -1,16 +1,46 @@
 // The magazine's page in headless Chromium: the size of its files, the time
 // from loading to the title screen on the canvas, and the CPU an idle tab
-// uses while the font chooser waits for a key. Needs build/web/
-// (sh scripts/web.sh) and tests/web/node_modules (npm ci in tests/web).
+// costs while the font chooser waits for a key: the page's thread as
+// Chromium counts it, and every Chromium process (the browser, its GPU
+// process compositing in software, the page's renderer) as the kernel
+// counts it. Needs build/web/ (sh scripts/web.sh) and tests/web/node_modules
+// (npm ci in tests/web).
 //
-//   node bench/web_page.mjs
+//   node bench/web_page.mjs [IDLE_RUNS]
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
 import { launch, openMagazine, serve, waitForScreen, webDir } from '../tests/web/page.mjs';
 
 const kIdleSeconds = 10;
+const kIdleRuns = Number(process.argv[2] || 3);
 const kLoads = 5;
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']));
+
+// CPU seconds so far of each process below this one (Chromium's), by its
+// Chromium process type.
+function chromiumCpu() {
+  const processes = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const type = fs.readFileSync(`/proc/${name}/cmdline`, 'utf8').match(/--type=([a-z-]+)/)?.[1] || 'browser';
+      processes.set(Number(name), { parent: Number(fields[1]), seconds: (Number(fields[11]) + Number(fields[12])) / ticksPerSecond, type });
+    } catch {
+      // gone while being read
+    }
+  }
+  const byType = {};
+  for (const [, p] of processes) {
+    let up = p.parent;
+    while (up > 1 && up !== process.pid) up = processes.get(up)?.parent ?? 0;
+    if (up === process.pid) byType[p.type] = (byType[p.type] || 0) + p.seconds;
+  }
+  return byType;
+}
 
 const bytes = fs.readdirSync(webDir).reduce((sum, name) => sum + fs.statSync(path.join(webDir, name)).size, 0);
 console.log(`page files: ${(bytes / 1e6).toFixed(2)} MB before compression (goal: under 3 MB)`);
@@ -28,22 +58,29 @@ loads.sort((a, b) => a - b);
 console.log(`load to the title screen on the canvas: median ${loads[kLoads >> 1].toFixed(0)} ms, ` +
   `worst ${loads[kLoads - 1].toFixed(0)} ms of ${kLoads} loads (goal: under 1000 ms)`);
 
-const { page, context } = await openMagazine(browser, site.url);
-await waitForScreen(page, 'Use Coursor UP & DOWN');
-const cdp = await context.newCDPSession(page);
-await cdp.send('Performance.enable');
-const metric = async () => {
-  const { metrics } = await cdp.send('Performance.getMetrics');
-  const get = (name) => metrics.find((m) => m.name === name).value;
-  return { task: get('TaskDuration'), script: get('ScriptDuration'), frames: await page.evaluate(() => Module.lumo.frames) };
-};
-const before = await metric();
-await new Promise((resolve) => setTimeout(resolve, kIdleSeconds * 1000));
-const after = await metric();
-const share = (after.task - before.task) / kIdleSeconds * 100;
-console.log(`idle tab in the font chooser: ${share.toFixed(3)}% of a core on the page's thread ` +
-  `(script ${((after.script - before.script) / kIdleSeconds * 100).toFixed(3)}%), ` +
-  `${((after.frames - before.frames) / kIdleSeconds).toFixed(1)} canvas updates a second (the cursor's blink)`);
+for (let run = 1; run <= kIdleRuns; ++run) {
+  const { page, context } = await openMagazine(browser, site.url);
+  await waitForScreen(page, 'Use Coursor UP & DOWN');
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const metric = async () => {
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    const get = (name) => metrics.find((m) => m.name === name).value;
+    return { task: get('TaskDuration'), script: get('ScriptDuration'), frames: await page.evaluate(() => Module.lumo.frames),
+      processes: chromiumCpu() };
+  };
+  const before = await metric();
+  await new Promise((resolve) => setTimeout(resolve, kIdleSeconds * 1000));
+  const after = await metric();
+  const percent = (from, to) => ((to - from) / kIdleSeconds * 100).toFixed(1);
+  const types = Object.keys(after.processes).sort();
+  const total = types.reduce((sum, t) => sum + after.processes[t] - (before.processes[t] || 0), 0);
+  console.log(`idle tab in the font chooser, run ${run}: Chromium ${(total / kIdleSeconds * 100).toFixed(1)}% of a core (` +
+    types.map((t) => `${t} ${percent(before.processes[t] || 0, after.processes[t])}%`).join(', ') + `); ` +
+    `the page's thread ${percent(before.task, after.task)}% (script ${percent(before.script, after.script)}%), ` +
+    `${((after.frames - before.frames) / kIdleSeconds).toFixed(1)} canvas updates a second (the cursor's blink)`);
+  await context.close();
+}
 
 await browser.close();
 site.server.close();

@@ -23,8 +23,8 @@ EM_JS(void, lumo_show_pixels, (const std::uint8_t* rgba, int x, int y, int width
 EM_ASYNC_JS(void, lumo_wait_for_event, (double timeout_ms, int for_key),
             { await Module.lumo.waitForEvent(timeout_ms, for_key != 0); });
 
-// Resolves after ms, whatever the keys do.
-EM_ASYNC_JS(void, lumo_sleep, (double ms), { await new Promise((resolve) => setTimeout(resolve, ms)); });
+// Resolves after ms (whole ones, not early), whatever the keys do.
+EM_ASYNC_JS(void, lumo_sleep, (double ms), { await new Promise((resolve) => setTimeout(resolve, Math.ceil(ms))); });
 
 // The next key event: kind << 16 | ch << 8 | scan, or -1.
 EM_JS(int, lumo_take_key_event, (), { return Module.lumo.takeKeyEvent(); });
@@ -64,9 +64,11 @@ void WebHost::attach(Display& display, Keyboard& keyboard) {
   keyboard_ = &keyboard;
 }
 
-void WebHost::present() {
+void WebHost::present() { present_at(now_us()); }
+
+void WebHost::present_at(std::int64_t now) {
   if (display_ == nullptr) return;
-  const VgaPhase phase = vga_phase_at(now_us());
+  const VgaPhase phase = vga_phase_at(now);
   const PixelRect changed = picture_.update(*display_, phase);
   if (changed.empty()) return;
   drawn_state_ = save_screen_state(*display_, phase);
@@ -106,7 +108,10 @@ void WebHost::wait(std::int64_t deadline_us, WaitReason reason) {
   if (keyboard_ == nullptr) return;
   const std::uint64_t presses_before = keyboard_->presses();
   for (;;) {
-    present();
+    // The wake is the edge after the phase just drawn: an edge that passes
+    // while the loop works is drawn on the next turn, not skipped.
+    const std::int64_t drawn_at = now_us();
+    present_at(drawn_at);
     offer_new_files();
     take_keys();
     if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
@@ -114,8 +119,9 @@ void WebHost::wait(std::int64_t deadline_us, WaitReason reason) {
     if (now >= deadline_us) return;
     // The cursor always blinks: its phase edges (the blinking cells' among
     // them) are the only wakes besides keys and the deadline.
-    const std::int64_t wake = std::min(deadline_us, next_vga_phase_change_us(now));
-    lumo_wait_for_event(static_cast<double>(wake - now) / 1000.0, reason == WaitReason::key ? 1 : 0);
+    const std::int64_t wake = std::min(deadline_us, next_vga_phase_change_us(drawn_at));
+    lumo_wait_for_event(static_cast<double>(std::max<std::int64_t>(wake - now, 0)) / 1000.0,
+                        reason == WaitReason::key ? 1 : 0);
   }
 }
 

@@ -38,6 +38,8 @@ class WebHost : public Host {
   const std::vector<std::uint8_t>& drawn_state() const { return drawn_state_; }
 
  private:
+  // Draws the picture of the display at monotonic time now.
+  void present_at(std::int64_t now);
   void take_keys();
   void offer_new_files();
 

@@ -35,25 +35,65 @@ async function compareWithNative(page) {
     const c = document.getElementById('screen');
     return { state: read(), canvas: Array.from(c.getContext('2d').getImageData(0, 0, 720, 400).data) };
   }, `(${readState})`);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumo-web-'));
-  fs.writeFileSync(path.join(dir, 'state'), Buffer.from(state));
-  execFileSync(path.join(root, 'build/screen_png'), [path.join(dir, 'state'), path.join(dir, 'native.png')]);
-  const png = fs.readFileSync(path.join(dir, 'native.png')).toString('base64');
-  fs.rmSync(dir, { recursive: true });
-  const native = await page.evaluate(async (data) => {
+  const native = await nativePicture(page, state);
+  let differing = 0;
+  for (let i = 0; i < canvas.length; i += 4) {
+    if (canvas[i] !== native[i] || canvas[i + 1] !== native[i + 1] || canvas[i + 2] !== native[i + 2]) ++differing;
+  }
+  return { differing, canvas, text: screenText(state) };
+}
+
+// A PNG's RGBA pixels, decoded by the page (and handed back as base64: an
+// array of a million numbers takes seconds to cross).
+async function decodePng(page, png) {
+  const decoded = await page.evaluate(async (data) => {
     const bitmap = await createImageBitmap(await (await fetch('data:image/png;base64,' + data)).blob());
     const off = new OffscreenCanvas(bitmap.width, bitmap.height);
     const context = off.getContext('2d');
     context.drawImage(bitmap, 0, 0);
-    return { width: bitmap.width, height: bitmap.height, data: Array.from(context.getImageData(0, 0, bitmap.width, bitmap.height).data) };
-  }, png);
+    const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) text += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
+    return { width: bitmap.width, height: bitmap.height, data: btoa(text) };
+  }, png.toString('base64'));
+  return { ...decoded, data: Buffer.from(decoded.data, 'base64') };
+}
+
+// The 720x400 RGBA picture the native build draws of a saved display state.
+async function nativePicture(page, state) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumo-web-'));
+  fs.writeFileSync(path.join(dir, 'state'), Buffer.from(state));
+  execFileSync(path.join(root, 'build/screen_png'), [path.join(dir, 'state'), path.join(dir, 'native.png')]);
+  const native = await decodePng(page, fs.readFileSync(path.join(dir, 'native.png')));
+  fs.rmSync(dir, { recursive: true });
   assert.equal(native.width, 720);
   assert.equal(native.height, 400);
-  let differing = 0;
-  for (let i = 0; i < canvas.length; i += 4) {
-    if (canvas[i] !== native.data[i] || canvas[i + 1] !== native.data[i + 1] || canvas[i + 2] !== native.data[i + 2]) ++differing;
+  return native.data;
+}
+
+// A screenshot of the canvas as the page shows it (stretched to 4:3) against
+// the native pictures of the display it shows in the cursor's two phases
+// (it blinks while the screenshot is taken), each VGA pixel read at its
+// centre on the screen: the pixels that differ from each.
+async function compareScreenshotWithNative(page) {
+  const state = await page.evaluate(readState);
+  const shot = await decodePng(page, await page.locator('#screen').screenshot());
+  const result = { size: [shot.width, shot.height] };
+  for (const lit of [true, false]) {
+    const phased = state.slice();
+    phased[80 * 25 * 2 + 4] = lit ? 1 : 0;  // the saved cursor_lit
+    const native = await nativePicture(page, phased);
+    let differing = 0;
+    for (let y = 0; y < 400; ++y) {
+      const sy = Math.floor((y + 0.5) * shot.height / 400);
+      for (let x = 0; x < 720; ++x) {
+        const at = (sy * shot.width + Math.floor((x + 0.5) * shot.width / 720)) * 4, want = (y * 720 + x) * 4;
+        if (shot.data[at] !== native[want] || shot.data[at + 1] !== native[want + 1] || shot.data[at + 2] !== native[want + 2]) ++differing;
+      }
+    }
+    result[lit ? 'fromLit' : 'fromDark'] = differing;
   }
-  return { differing, canvas, text: screenText(state) };
+  return result;
 }
 
 // The pixels of text rows first..last (1-based) of the canvas.
@@ -69,6 +109,25 @@ test('the first screens on the canvas are the pictures the native build draws, p
   await waitForScreen(page, 'Use Coursor UP & DOWN');
   const chooser = await compareWithNative(page);
   assert.equal(chooser.differing, 0, 'the font chooser differs from the native picture');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('screenshots of the page show the native picture, the cursor lit and dark', async () => {
+  const { page, context, errors } = await openMagazine(browser, site.url);
+  await waitForKeyWait(page, 'Use Coursor UP & DOWN');
+  await page.waitForFunction((readStateSource) => eval(readStateSource)()[80 * 25 * 2 + 5] === 1, `(${readState})`);
+  // The two phases differ in the cursor's cell: a screenshot shows one of
+  // them exactly; screenshots are taken until each phase has been seen.
+  const seen = new Set();
+  for (const deadline = Date.now() + 60000; seen.size < 2;) {
+    const result = await compareScreenshotWithNative(page);
+    assert.ok(result.size[0] > 720 && result.size[1] > 400, `the canvas is shown at ${result.size}, not stretched`);
+    assert.ok(result.fromLit === 0 || result.fromDark === 0, `a screenshot shows neither phase: ${JSON.stringify(result)}`);
+    assert.notEqual(result.fromLit, result.fromDark, 'the cursor is not to be seen');
+    seen.add(result.fromLit === 0 ? 'lit' : 'dark');
+    assert.ok(Date.now() < deadline || seen.size === 2, `in a minute of screenshots the cursor was only ${[...seen]}`);
+  }
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -6,7 +6,10 @@
 
 (() => {
   const canvas = document.getElementById('screen');
-  const context2d = canvas.getContext('2d', { alpha: false });
+  // Desynchronized: the canvas hands its changes to the display compositor
+  // itself instead of through the page's frame: an idle tab whose only
+  // change is the cursor's blink costs about half the CPU (docs/web.md).
+  const context2d = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const status = document.getElementById('status');
   const downloads = document.getElementById('downloads');
   const magazine = {};  // name -> bytes, as fetched
@@ -88,7 +91,9 @@
       return new Promise((resolve) => {
         let timer = null;
         wake = () => { wake = null; lumo.waitingForKey = false; if (timer !== null) clearTimeout(timer); resolve(); };
-        if (timeoutMs >= 0) timer = setTimeout(wake, timeoutMs);
+        // Whole milliseconds: a timer's delay is truncated to them, and one
+        // that fires early wakes the program before the moment it wants.
+        if (timeoutMs >= 0) timer = setTimeout(wake, Math.ceil(timeoutMs));
       });
     },
     takeKeyEvent() { return keyEvents.length > 0 ? keyEvents.shift() : -1; },
