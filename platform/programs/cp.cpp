@@ -152,7 +152,7 @@ class PlayerLoop {
     PlayerView view;
     view.file_name = file_name_;
     view.state = shown_;
-    view.sound_device = sound_.is_open();
+    view.sound_output = sound_.is_open() ? SoundOut::output_name() : "";
     view.events = [this](int pattern, int row, int channel) {
       return player_.event(pattern, row, channel);
     };

@@ -16,7 +16,7 @@ struct PlayerView {
   std::string file_name;
   PlayerState state;
   NoteEventSource events;
-  bool sound_device = false;  // false: playing silently, no device
+  std::string sound_output;  // what the sound goes through; empty: playing silently, no device
 };
 
 void draw_player_screen(Display& display, const PlayerView& view);

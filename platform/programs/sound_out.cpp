@@ -43,6 +43,8 @@ constexpr int kChannels = 2;
 
 }  // namespace
 
+const char* SoundOut::output_name() { return "ALSA"; }
+
 SoundOut::~SoundOut() {
   if (pcm_ == nullptr) return;
   snd_pcm_drop(as_pcm(pcm_));

@@ -19,6 +19,8 @@ class SoundOut {
   // cannot be used (then nothing is ever written).
   bool open(const std::string& device, int sample_rate, int latency_us);
   bool is_open() const { return pcm_ != nullptr; }
+  // What the sound goes through, as the player's screen names it ("ALSA").
+  static const char* output_name();
 
   // Writes as many of the frames as the device takes now; returns how many.
   int write(std::span<const std::int16_t> interleaved);

@@ -25,6 +25,8 @@ int page_audio = 0;
 constexpr int kChannels = 2;
 }  // namespace
 
+const char* SoundOut::output_name() { return "Web Audio"; }
+
 SoundOut::~SoundOut() {
   if (pcm_ != nullptr) lumo_audio_stop();
 }

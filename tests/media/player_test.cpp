@@ -100,6 +100,27 @@ TEST(ModulePlayer, ReadsThePatternsAndLightsTheMetersOfStruckNotes) {
   EXPECT_EQ(player.state().levels[4], 0);
 }
 
+TEST(PlayerScreen, TheStatusLineNamesWhatTheSoundGoesThrough) {
+  const struct {
+    std::string output;
+    std::string ends_with;
+  } cases[] = {
+      {"ALSA", " sound: ALSA "},
+      {"Web Audio", " sound: Web Audio "},
+      {"", " sound: none, playing silently "},
+  };
+  for (const auto& c : cases) {
+    Display display;
+    PlayerView view;
+    view.file_name = "1.S3M";
+    view.sound_output = c.output;
+    draw_player_screen(display, view);
+    const std::string status = display.row_text(Display::kRows);
+    ASSERT_GE(status.size(), c.ends_with.size()) << status;
+    EXPECT_EQ(status.substr(status.size() - c.ends_with.size()), c.ends_with) << status;
+  }
+}
+
 using PlayerTest = test::MediaTest;
 
 TEST_F(PlayerTest, ScreenAtOneSecondOnTheFakeClock) {

@@ -175,6 +175,7 @@ test('a tour by keys: a menu, an article, the module player, the GIF, and the ex
   const started = playing.match(/(\d\d:\d\d) \//)[1];
   await waitForScreen(page, (text) => { const m = text.match(/(\d\d:\d\d) \//); return m && m[1] > started; }, 10000);
   assert.ok(await page.evaluate(() => Module.lumo.audioFramesQueued > 0), 'no sound was queued for Web Audio');
+  assert.match((await screenOf(page)).split('\n')[24], /sound: Web Audio $/);
   await press(page, 'Escape');
   await waitForKeyWait(page, (text) => text.includes('copy the viewers to your LuMo directory') && !text.includes('module player'));
 
