@@ -7,25 +7,25 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/headless_host.h"
 #include "platform/machine.h"
+#include "tests/harness/temp_dir.h"
 
 namespace lumo::test {
 
 class DosFixture : public ::testing::Test {
  public:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumo-dos-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    temp_.emplace();
+    root_ = temp_->path();
     machine_ = std::make_unique<Machine>(host_, root_);
   }
   void TearDown() override {
     machine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    temp_.reset();
   }
 
   // A fresh machine on a fresh directory, for each case of a table.
@@ -67,6 +67,7 @@ class DosFixture : public ::testing::Test {
   }
 
   HeadlessHost host_;
+  std::optional<TempDir> temp_;
   std::filesystem::path root_;
   std::unique_ptr<Machine> machine_;
 };

@@ -14,8 +14,9 @@
 
 #include "platform/cp437.h"
 #include "tests/harness/paths.h"
-#include "tests/harness/tmux.h"
 #include "tests/harness/shell.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/tmux.h"
 
 namespace lumo {
 namespace {
@@ -50,16 +51,8 @@ class ProbeTest : public testing::Test {
     LUMO_SKIP_WITHOUT_TMUX();
     probe_ = test::build_dir() / "tests" / "e2e_terminal_probe";
     ASSERT_TRUE(fs::exists(probe_)) << probe_;
-    dir_ = fs::temp_directory_path() /
-           ("lumo-e2e-terminal-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
   }
-  void TearDown() override {
-    session_.reset();
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
+  void TearDown() override { session_.reset(); }
 
   // The probe runs under a shell that then notes the terminal settings it
   // finds and ends with the probe's status.
@@ -104,7 +97,8 @@ class ProbeTest : public testing::Test {
   }
 
   fs::path probe_;
-  fs::path dir_;
+  test::TempDir temp_;
+  const fs::path& dir_ = temp_.path();
   std::unique_ptr<TmuxSession> session_;
 };
 

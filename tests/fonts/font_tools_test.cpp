@@ -13,6 +13,7 @@
 #include "issue/fonts/glyph_ops.h"
 #include "platform/fontgen/psf.h"
 #include "platform/fontgen/rom_glyphs.h"
+#include "tests/harness/temp_dir.h"
 
 namespace lumo {
 namespace {
@@ -21,14 +22,6 @@ using fonts::Glyph;
 
 class FontTools : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lumo_fonttools_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::filesystem::path write(const std::string& name, const std::string& bytes) {
     std::filesystem::path file = dir_ / name;
     std::ofstream(file, std::ios::binary) << bytes;
@@ -55,7 +48,8 @@ class FontTools : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path dir_;
+  test::TempDir temp_;
+  const std::filesystem::path& dir_ = temp_.path();
 };
 
 TEST_F(FontTools, Psf2UnicodeTableFindsGlyphsAndSkipsSequences) {

@@ -15,7 +15,7 @@ TEST(ExampleIssue, PacksChecksAndReadsInTheViewer) {
     if (!fs::exists(build_dir() / tool)) GTEST_SKIP() << "needs build/" << tool;
   }
   if (run_shell("command -v unzip").exit_code != 0) GTEST_SKIP() << "needs unzip";
-  ScratchDir work;
+  TempDir work;
   const fs::path issue = work.path() / "my-issue";
   const fs::path magazine = work.path() / "my-magazine";
   const auto q = [](const fs::path& path) { return shell_quote(path.string()); };

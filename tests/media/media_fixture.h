@@ -17,6 +17,7 @@
 #include "platform/keyboard.h"
 #include "platform/programs/program_io.h"
 #include "tests/harness/paths.h"
+#include "tests/harness/temp_dir.h"
 
 namespace lumo::test {
 
@@ -56,15 +57,7 @@ class TeletypeOutput : public Output {
 
 class MediaTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    host.attach(display, keyboard);
-    directory = std::filesystem::temp_directory_path() /
-                ("lumo_media_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory); }
+  void SetUp() override { host.attach(display, keyboard); }
 
   void write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(directory / name, std::ios::binary)
@@ -98,7 +91,8 @@ class MediaTest : public ::testing::Test {
   Keyboard keyboard;
   HeadlessHost host;
   TeletypeOutput out{display};
-  std::filesystem::path directory;
+  test::TempDir temp;
+  const std::filesystem::path& directory = temp.path();
 };
 
 // Compares a screen dump with tests/golden/media/NAME; LUMO_UPDATE_GOLDEN=1

@@ -9,6 +9,7 @@
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "platform/programs/program.h"
+#include "tests/harness/temp_dir.h"
 
 namespace lumo {
 namespace {
@@ -16,26 +17,19 @@ namespace {
 class ProgramsViaDos : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumo-media-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
     machine = std::make_unique<Machine>(host, root);
     for (const auto& [file, program] : {std::pair{"bv.exe", "bv"}, {"pv.exe", "pv"},
                                         {"cp.EXE", "cp"}, {"kvx.com", "kvx"}}) {
       write(file, make_stub(program));
     }
   }
-  void TearDown() override {
-    machine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
   void write(const std::string& name, std::string_view bytes) {
     std::ofstream(root / name, std::ios::binary) << bytes;
   }
 
   HeadlessHost host;
-  std::filesystem::path root;
+  test::TempDir temp;
+  const std::filesystem::path& root = temp.path();
   std::unique_ptr<Machine> machine;
 };
 

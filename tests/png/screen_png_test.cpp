@@ -8,6 +8,7 @@
 #include "platform/display.h"
 #include "platform/png.h"
 #include "platform/rom_font.h"
+#include "tests/harness/temp_dir.h"
 
 namespace lumo {
 namespace {
@@ -61,14 +62,6 @@ Picture read_png(const std::filesystem::path& file) {
 
 class ScreenPng : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lumo_png_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   Picture write_and_read(int width_px = 720) {
     const std::filesystem::path file = dir_ / "screen.png";
     EXPECT_TRUE(write_screen_png(display_, file, width_px));
@@ -82,7 +75,8 @@ class ScreenPng : public ::testing::Test {
     return -1;
   }
 
-  std::filesystem::path dir_;
+  test::TempDir temp_;
+  const std::filesystem::path& dir_ = temp_.path();
   Display display_;
 };
 

@@ -19,7 +19,7 @@ Ran run_in(const fs::path& dir, const std::string& command) {
 TEST(Programs, TexteditionWritesItsFourLinesAsPlainTextIntoAPipe) {
   LUMO_NEED_MAGAZINE();
   if (!fs::exists(build_dir() / "textedition")) GTEST_SKIP() << "needs build/textedition";
-  ScratchDir dir;
+  TempDir dir;
   ASSERT_TRUE(copy_magazine(dir.path()));
   const Ran ran = run_in(dir.path(), "'" + (build_dir() / "textedition").string() + "'");
   EXPECT_EQ(ran.exit_code, 0);
@@ -35,7 +35,7 @@ TEST(Programs, TexteditionWritesItsFourLinesAsPlainTextIntoAPipe) {
 TEST(Programs, MagviewWithoutATerminalRefusesAndTouchesNothing) {
   LUMO_NEED_MAGAZINE();
   if (!fs::exists(build_dir() / "magview")) GTEST_SKIP() << "needs build/magview";
-  ScratchDir dir;
+  TempDir dir;
   ASSERT_TRUE(copy_magazine(dir.path()));
   const auto before = snapshot(dir.path());
   const Ran ran = run_in(dir.path(), "timeout 5 '" + (build_dir() / "magview").string() + "' 2>&1");
@@ -47,7 +47,7 @@ TEST(Programs, MagviewWithoutATerminalRefusesAndTouchesNothing) {
 TEST(Programs, BothRefuseBesideAReadersDataDirectory) {
   for (const char* program : {"magview", "textedition"}) {
     if (!fs::exists(build_dir() / program)) GTEST_SKIP() << "needs build/" << program;
-    ScratchDir dir;
+    TempDir dir;
     if (have_magazine()) copy_magazine(dir.path());
     fs::create_directory(dir.path() / "data");
     std::ofstream(dir.path() / "data" / "keep.txt") << "mine";
@@ -73,7 +73,7 @@ struct Streams {
 
 // Runs `program` with `arguments` in `dir`, stdin from /dev/null.
 Streams run_program(const fs::path& dir, const std::string& program, const std::string& arguments) {
-  ScratchDir outputs;
+  TempDir outputs;
   const fs::path err = outputs.path() / "stderr";
   const Ran ran = run_in(dir, shell_quote((build_dir() / program).string()) + " " + arguments +
                                   " 2>" + shell_quote(err.string()));
@@ -116,7 +116,7 @@ TEST(Programs, CommandLinesAreAnsweredOrRefusedWithoutTouchingAnything) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
     if (!fs::exists(build_dir() / c.program)) GTEST_SKIP() << "needs build/" << c.program;
-    ScratchDir dir;
+    TempDir dir;
     if (have_magazine()) ASSERT_TRUE(copy_magazine(dir.path()));
     const auto before = snapshot(dir.path());
     const Streams ran = run_program(dir.path(), c.program, c.arguments);
@@ -141,7 +141,7 @@ TEST(Programs, CommandLinesAreAnsweredOrRefusedWithoutTouchingAnything) {
 // An option's argument may follow as the next word or after '='.
 TEST(Programs, DosrunTakesItsOptionsArgumentEitherWay) {
   if (!fs::exists(build_dir() / "dosrun")) GTEST_SKIP() << "needs build/dosrun";
-  ScratchDir dir;
+  TempDir dir;
   std::ofstream(dir.path() / "NOTE.TXT") << "HELLO THERE\r\n";
   for (const std::string& dir_option : {"--dir " + shell_quote(dir.path().string()),
                                         "--dir=" + shell_quote(dir.path().string())}) {
@@ -156,7 +156,7 @@ TEST(Programs, DosrunTakesItsOptionsArgumentEitherWay) {
 TEST(Programs, MagviewOutsideAMagazineDirectoryPointsToTheSampleIssue) {
   LUMO_NEED_MAGAZINE();
   if (!fs::exists(build_dir() / "magview")) GTEST_SKIP() << "needs build/magview";
-  ScratchDir dir;
+  TempDir dir;
   const Streams ran = run_program(dir.path(), "magview", "");
   EXPECT_EQ(ran.exit_code, 1);
   EXPECT_NE(ran.err.find("there is no data.dat in " + dir.path().string()), std::string::npos) << ran.err;

@@ -3,7 +3,6 @@
 // directory: fake clock, scripted keys, the screen readable whenever the
 // program waits for a key.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <deque>
 #include <filesystem>
@@ -18,30 +17,12 @@
 #include "services/runtime.h"
 #include "tests/harness/paths.h"
 #include "tests/harness/screen.h"
+#include "tests/harness/temp_dir.h"
 #include "viewer/flow.h"
 
 namespace lumo::test {
 
 namespace fs = std::filesystem;
-
-// A fresh directory below the system's temporary directory, removed again.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "lumo-viewer-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 inline fs::path magazine_dir() { return build_dir() / "magazine"; }
 inline bool have_magazine() { return fs::exists(magazine_dir() / "data.dat"); }
@@ -129,7 +110,7 @@ class ViewerRun {
   std::uint8_t attr(int r, int c) const { return machine.display.at(r, c).attr; }
   const std::vector<std::string>& commands() const { return machine.command_log; }
 
-  ScratchDir dir;
+  TempDir dir;
   HeadlessHost host;
   Machine machine{host, dir.path()};
   Runtime rt{machine};
