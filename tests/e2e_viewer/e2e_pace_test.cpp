@@ -7,20 +7,15 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "tests/harness/magazine_screens.h"
-#include "tests/harness/paths.h"
-#include "tests/harness/temp_dir.h"
-#include "tests/harness/tmux.h"
+#include "tests/harness/magview_in_tmux.h"
 
 namespace lumo::test {
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Polls every couple of milliseconds (a capture itself takes a few): the
@@ -41,17 +36,9 @@ std::string repeated(const std::string& glyph, int times) {
 }
 
 TEST(EndToEndPace, TheTitleBoxStandsThroughTheUnpackAndTheWipeIsSeen) {
-  LUMO_SKIP_WITHOUT_TMUX();
-  if (!fs::exists(build_dir() / "magview") || !fs::exists(build_dir() / "magazine" / "data.dat")) {
-    GTEST_SKIP() << "needs build/magview and build/magazine/";
-  }
-  TempDir dir;
-  ASSERT_TRUE(copy_magazine(dir.path()));
-  TmuxSession::Options options;
-  options.command = (build_dir() / "magview").string();
-  options.working_dir = dir.path();
-  options.environment = {"TERM=tmux-256color"};
-  TmuxSession tmux(options);
+  LUMO_SKIP_WITHOUT_MAGVIEW_IN_TMUX();
+  MagviewInTmux run;
+  TmuxSession& tmux = run.tmux();
 
   // Until the font chooser: when the box was seen first and last.
   std::optional<Clock::time_point> box_first;
@@ -72,7 +59,7 @@ TEST(EndToEndPace, TheTitleBoxStandsThroughTheUnpackAndTheWipeIsSeen) {
   tmux.send_keys({"Enter"});
   const std::string shades[] = {repeated("▓", 80), repeated("▒", 80), repeated("░", 80)};
   bool wipe_seen = false;
-  const MenuText menu = read_menu(dir.path() / "data" / "mag1.dat");
+  const MenuText menu = read_menu(run.dir() / "data" / "mag1.dat");
   const bool in_menu = poll_until([&] {
     const TermScreen screen = tmux.screen();
     for (const std::string& shade : shades) wipe_seen = wipe_seen || screen.row_text(12) == shade;

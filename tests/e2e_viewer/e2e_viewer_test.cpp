@@ -5,13 +5,10 @@
 
 #include <csignal>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 
-#include "tests/harness/magazine_screens.h"
-#include "tests/harness/paths.h"
-#include "tests/harness/temp_dir.h"
-#include "tests/harness/tmux.h"
+#include "tests/harness/magview_in_tmux.h"
 
 namespace lumo::test {
 namespace {
@@ -19,36 +16,20 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFirstRow = 8;
-constexpr int kExitRow = 15;
 
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    LUMO_SKIP_WITHOUT_TMUX();
-    const fs::path magazine = build_dir() / "magazine";
-    if (!fs::exists(build_dir() / "magview") || !fs::exists(magazine / "data.dat")) {
-      GTEST_SKIP() << "needs build/magview and build/magazine/";
-    }
-    ASSERT_TRUE(copy_magazine(dir()));
-    TmuxSession::Options options;
-    options.command = (build_dir() / "magview").string();
-    options.working_dir = dir();
-    options.environment = {"TERM=tmux-256color"};
-    tmux_ = std::make_unique<TmuxSession>(options);
+    LUMO_SKIP_WITHOUT_MAGVIEW_IN_TMUX();
+    run_.emplace();
   }
 
-  const fs::path& dir() const { return temp_.path(); }
-  TmuxSession& tmux() { return *tmux_; }
-  bool wait_for_chooser() {
-    return tmux().wait_for_screen([](const TermScreen& s) { return shows_font_chooser(s, "MEDIEVAL"); });
-  }
-  bool wait_for_menu(const char* list_file, int bar_row) {
-    const MenuText menu = read_menu(dir() / "data" / list_file);
-    return tmux().wait_for_screen([&](const TermScreen& s) { return shows_menu(s, menu, bar_row); });
-  }
+  const fs::path& dir() const { return run_->dir(); }
+  TmuxSession& tmux() { return run_->tmux(); }
+  bool wait_for_chooser() { return run_->wait_for_chooser(); }
+  bool wait_for_menu(const char* list_file, int bar_row) { return run_->wait_for_menu(list_file, bar_row); }
 
-  TempDir temp_;  // outlives the session, which waits for the program to end
-  std::unique_ptr<TmuxSession> tmux_;
+  std::optional<MagviewInTmux> run_;
 };
 
 std::string row_text(const TermScreen& screen, int row, int from, int to) {
@@ -103,10 +84,7 @@ TEST_F(EndToEnd, AFullTourCopiesBloodviewAndLeavesNoDataDirectory) {
   EXPECT_TRUE(fs::exists(dir() / "bv.exe"));
   tmux().send_keys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter"});
   ASSERT_TRUE(wait_for_menu("mag1.dat", kFirstRow)) << tmux().capture_text();
-  tmux().send_keys({"Down", "Down", "Down", "Down", "Down", "Down", "Down"});
-  ASSERT_TRUE(wait_for_menu("mag1.dat", kExitRow)) << tmux().capture_text();
-  tmux().send_keys({"Enter"});
-  EXPECT_EQ(tmux().wait_for_exit(), 0) << tmux().capture_text();
+  EXPECT_EQ(run_->leave_by_the_exit_entry(), 0) << tmux().capture_text();
   EXPECT_TRUE(fs::exists(dir() / "bv.exe"));
   EXPECT_TRUE(fs::exists(dir() / "bv.doc"));
   EXPECT_FALSE(fs::exists(dir() / "data"));
