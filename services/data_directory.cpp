@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -374,6 +375,15 @@ std::optional<std::string> stray_dk_copy_note(const fs::path& start, std::string
   return std::string(program) + ": " + found->string() +
          " is a copy of the magazine's dk.exe, which a run cut off in its clean-up leaves.\n" +
          std::string(program) + " leaves it alone: delete it unless you put it there.";
+}
+
+bool prepare_start(const fs::path& start, std::string_view program) {
+  if (const auto refusal = prepare_data_directory(start, program)) {
+    std::cerr << *refusal << '\n';
+    return false;
+  }
+  if (const auto note = stray_dk_copy_note(start, program)) std::cerr << *note << '\n';
+  return true;
 }
 
 bool claim_data_directory(const fs::path& start) {

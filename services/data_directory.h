@@ -32,6 +32,11 @@ std::optional<std::string> prepare_data_directory(const std::filesystem::path& s
 std::optional<std::string> stray_dk_copy_note(const std::filesystem::path& start,
                                               std::string_view program);
 
+// What main() does before it takes the terminal: prepare_data_directory(),
+// its refusal written to stderr (false: the program cannot start), and
+// stray_dk_copy_note()'s note.
+bool prepare_start(const std::filesystem::path& start, std::string_view program);
+
 // Right after "md .\data": claims the directory as this run's when it is a
 // fresh, empty directory, keeping descriptors of it and of `start` for the
 // removal, and writes the marker (this process's id and the files the

@@ -1,7 +1,6 @@
 // textedition: writes its lines where the cursor stands (plain text into a
 // pipe or a file).
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <iostream>
 
@@ -9,9 +8,10 @@
 #include "platform/program_options.h"
 #include "platform/terminal/exit_guard.h"
 #include "platform/terminal/line_host.h"
+#include "services/data_directory.h"
+#include "services/run_to_end.h"
 #include "services/runtime.h"
 #include "textedition/textedition.h"
-#include "services/data_directory.h"
 
 namespace {
 
@@ -47,11 +47,7 @@ int main(int argc, char** argv) {
     std::cerr << "textedition: cannot tell the current directory: " << ec.message() << '\n';
     return 1;
   }
-  if (const auto refusal = lumo::prepare_data_directory(start, "textedition")) {
-    std::cerr << *refusal << '\n';
-    return 1;
-  }
-  if (const auto note = lumo::stray_dk_copy_note(start, "textedition")) std::cerr << *note << '\n';
+  if (!lumo::prepare_start(start, "textedition")) return 1;
 
   // Interrupt signals remove the data directory and end the program at once.
   lumo::exit_guard::set_clean_up([] { lumo::remove_own_data_directory(); });
@@ -61,20 +57,10 @@ int main(int argc, char** argv) {
   machine.work.set_instant(true);  // lines, not a screen: nothing to watch being drawn
   if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
   lumo::Runtime runtime(machine);
+  const lumo::RunEnd end = lumo::run_to_end([&] { lumo::run_textedition(runtime); });
   // The host writes the screen's rows as lines; finish() writes the last ones.
-  int exit_code = 0;
-  try {
-    lumo::run_textedition(runtime);
-  } catch (const lumo::ProgramEnd& end) {
-    exit_code = end.exit_code;
-  } catch (const lumo::Interrupted& interrupt) {
-    exit_code = interrupt.exit_code();
-  } catch (const std::exception& error) {
-    std::cerr << "textedition: internal error: " << error.what() << '\n';
-    exit_code = 70;
-  }
-  lumo::remove_own_data_directory();
   host.finish();
+  if (!end.internal_error.empty()) std::cerr << "textedition: internal error: " << end.internal_error << '\n';
   if (const auto problem = lumo::unpack_problem()) std::cerr << "textedition: " << *problem << '\n';
-  return exit_code;
+  return end.exit_code;
 }

@@ -11,8 +11,9 @@
 #include "platform/terminal/exit_guard.h"
 #include "platform/terminal/real_host.h"
 #include "platform/window/window_host.h"
-#include "services/runtime.h"
 #include "services/data_directory.h"
+#include "services/run_to_end.h"
+#include "services/runtime.h"
 #include "viewer/flow.h"
 #include "viewer/sample_issue.h"
 
@@ -60,29 +61,13 @@ int run_viewer(lumo::Host& host, const std::filesystem::path& start, bool fast,
   if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
   lumo::Runtime runtime(machine);
   lumo::Viewer viewer(runtime);
-  // Every way out removes the data directory while the signal handlers are
-  // still in place (a signal then completes the removal), and only then
-  // gives the screen back: leave() puts back the default actions.
-  int exit_code = 0;
-  const lumo::Display* last_picture = &machine.display;  // closing art above the prompt
-  std::string internal_error;
-  try {
-    lumo::run_magview(viewer);
-  } catch (const lumo::ProgramEnd& end) {
-    exit_code = end.exit_code;
-  } catch (const lumo::Interrupted& interrupt) {
-    exit_code = interrupt.exit_code();
-    last_picture = nullptr;
-  } catch (const std::exception& error) {
-    exit_code = 70;
-    last_picture = nullptr;
-    internal_error = error.what();
-  }
-  lumo::remove_own_data_directory();
-  leave(last_picture);
-  if (!internal_error.empty()) std::cerr << "magview: internal error: " << internal_error << '\n';
+  // Only after the data directory's removal is the screen given back:
+  // leave() puts back the default actions of the signals.
+  const lumo::RunEnd end = lumo::run_to_end([&] { lumo::run_magview(viewer); });
+  leave(end.ended_itself ? &machine.display : nullptr);  // closing art above the prompt
+  if (!end.internal_error.empty()) std::cerr << "magview: internal error: " << end.internal_error << '\n';
   if (const auto problem = lumo::unpack_problem()) std::cerr << "magview: " << *problem << '\n';
-  return exit_code;
+  return end.exit_code;
 }
 
 }  // namespace
@@ -114,11 +99,7 @@ int main(int argc, char** argv) {
     std::cerr << "magview: " << *reason << '\n';
     return 1;
   }
-  if (const auto refusal = lumo::prepare_data_directory(start, "magview")) {
-    std::cerr << *refusal << '\n';
-    return 1;
-  }
-  if (const auto note = lumo::stray_dk_copy_note(start, "magview")) std::cerr << *note << '\n';
+  if (!lumo::prepare_start(start, "magview")) return 1;
 
   // The signal path removes the data directory too; run_viewer() does it
   // on every other way out.

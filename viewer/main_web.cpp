@@ -4,7 +4,6 @@
 #include <emscripten.h>
 #include <sys/stat.h>
 
-#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "platform/screen_state.h"
 #include "platform/web/web_host.h"
 #include "services/data_directory.h"
+#include "services/run_to_end.h"
 #include "services/runtime.h"
 #include "textedition/textedition.h"
 #include "viewer/flow.h"
@@ -35,18 +35,10 @@ int run_viewer(lumo::WebHost& host, const std::filesystem::path& start) {
   lumo::Machine machine(host, start);
   lumo::Runtime runtime(machine);
   lumo::Viewer viewer(runtime);
-  int exit_code = 0;
-  try {
-    lumo::run_magview(viewer);
-  } catch (const lumo::ProgramEnd& end) {
-    exit_code = end.exit_code;
-  } catch (const std::exception& error) {
-    std::cerr << "magview: internal error: " << error.what() << '\n';
-    exit_code = 70;
-  }
-  lumo::remove_own_data_directory();
+  const lumo::RunEnd end = lumo::run_to_end([&] { lumo::run_magview(viewer); });
+  if (!end.internal_error.empty()) std::cerr << "magview: internal error: " << end.internal_error << '\n';
   host.finish();  // the closing screen stays on the canvas
-  return exit_code;
+  return end.exit_code;
 }
 
 // Builds lumo01.asc in `dir` from the magazine's two files, as textedition
@@ -72,17 +64,9 @@ int run_text_edition(const std::filesystem::path& magazine, const std::filesyste
     }
   });
   lumo::Runtime runtime(machine);
-  int exit_code = 0;
-  try {
-    lumo::run_textedition(runtime);
-  } catch (const lumo::ProgramEnd& end) {
-    exit_code = end.exit_code;
-  } catch (const std::exception& error) {
-    std::cerr << "textedition: internal error: " << error.what() << '\n';
-    exit_code = 70;
-  }
-  lumo::remove_own_data_directory();
-  return exit_code;
+  const lumo::RunEnd end = lumo::run_to_end([&] { lumo::run_textedition(runtime); });
+  if (!end.internal_error.empty()) std::cerr << "textedition: internal error: " << end.internal_error << '\n';
+  return end.exit_code;
 }
 
 }  // namespace
