@@ -177,6 +177,23 @@ void set_exit_hooks() {
   }
 }
 
+// deferred: interrupts are taken up by the host's waits, which also want
+// a new size (a window's host takes SIGWINCH as a terminal's does).
+void install_handlers(bool deferred) {
+  std::size_t slot = 0;
+  // Signals the caller of the program chose to ignore (nohup, a background
+  // job) stay ignored.
+  for (int signal : kInterruptSignals) handle(saved_actions[slot++], signal, on_interrupt, true);
+  for (int signal : kFatalSignals) handle(saved_actions[slot++], signal, on_fatal, false);
+  handle(saved_actions[slot++], SIGTSTP, on_stop, true);
+  handle(saved_actions[slot++], SIGCONT, on_continue, false);
+  if (deferred) {
+    handle(saved_actions[slot++], SIGWINCH, on_resize, false);
+    handle(saved_actions[slot++], SIGALRM, on_fallback_alarm, false);
+  }
+  set_exit_hooks();
+}
+
 }  // namespace
 
 void install(int in_fd, int out_fd, const termios& saved, const termios& raw, int wake_fd) {
@@ -193,16 +210,7 @@ void install(int in_fd, int out_fd, const termios& saved, const termios& raw, in
   guard.modes_changed = in_fd >= 0 ? 1 : 0;
   guard.screen_taken = in_fd >= 0 ? 1 : 0;
   guard.installed = 1;
-  std::size_t slot = 0;
-  // Signals the caller of the program chose to ignore (nohup, a background
-  // job) stay ignored.
-  for (int signal : kInterruptSignals) handle(saved_actions[slot++], signal, on_interrupt, true);
-  for (int signal : kFatalSignals) handle(saved_actions[slot++], signal, on_fatal, false);
-  handle(saved_actions[slot++], SIGTSTP, on_stop, true);
-  handle(saved_actions[slot++], SIGCONT, on_continue, false);
-  handle(saved_actions[slot++], SIGWINCH, on_resize, false);
-  handle(saved_actions[slot++], SIGALRM, on_fallback_alarm, false);
-  set_exit_hooks();
+  install_handlers(true);
 }
 
 void install_without_terminal() {
@@ -211,12 +219,7 @@ void install_without_terminal() {
   guard.modes_changed = 0;
   guard.screen_taken = 0;
   guard.installed = 1;
-  std::size_t slot = 0;
-  for (int signal : kInterruptSignals) handle(saved_actions[slot++], signal, on_interrupt, true);
-  for (int signal : kFatalSignals) handle(saved_actions[slot++], signal, on_fatal, false);
-  handle(saved_actions[slot++], SIGTSTP, on_stop, true);
-  handle(saved_actions[slot++], SIGCONT, on_continue, false);
-  set_exit_hooks();
+  install_handlers(false);
 }
 
 void change_modes(int in_fd, const termios& saved, const termios& changed) {
