@@ -27,6 +27,7 @@
 #include "tests/harness/magazine_screens.h"
 #include "tests/harness/paths.h"
 #include "tests/harness/shell.h"
+#include "tests/harness/snapshot.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/tmux.h"
 
@@ -39,23 +40,6 @@ using namespace std::chrono_literals;
 void write_file(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << bytes;
-}
-
-// Every entry below dir with its contents (links as their targets' names).
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> tree;
-  for (auto it = fs::recursive_directory_iterator(dir); it != fs::end(it); ++it) {
-    const std::string name = fs::relative(it->path(), dir).generic_string();
-    if (it->is_symlink()) {
-      tree[name] = "-> " + fs::read_symlink(it->path()).string();
-    } else if (it->is_regular_file()) {
-      std::ifstream in(it->path(), std::ios::binary);
-      tree[name] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    } else {
-      tree[name] = "(dir)";
-    }
-  }
-  return tree;
 }
 
 bool can_create_in(const fs::path& dir) {

@@ -17,6 +17,7 @@
 #include "services/runtime.h"
 #include "tests/harness/paths.h"
 #include "tests/harness/screen.h"
+#include "tests/harness/snapshot.h"
 #include "tests/harness/temp_dir.h"
 #include "viewer/flow.h"
 
@@ -34,23 +35,6 @@ inline bool have_magazine() { return fs::exists(magazine_dir() / "data.dat"); }
 
 // Ends a scripted run from the idle hook.
 struct StopRun {};
-
-// Every file below a directory with its contents: to show nothing changed.
-inline std::map<std::string, std::string> snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    const std::string name = fs::relative(entry.path(), dir).generic_string();
-    if (entry.is_directory()) {
-      files[name + "/"] = "";
-    } else {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      files[name] = bytes.str();
-    }
-  }
-  return files;
-}
 
 class ViewerRun {
  public:
