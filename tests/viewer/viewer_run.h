@@ -64,26 +64,11 @@ class ViewerRun {
   // Runs the loop from `first` until the script runs out (true) or the
   // program ends (false; exit_code holds its code).
   bool run_from(ScreenId first) {
-    try {
-      run_screens(viewer, first);
-    } catch (const StopRun&) {
-      return true;
-    } catch (const ProgramEnd& end) {
-      exit_code = end.exit_code;
-      return false;
-    }
-    return true;
+    return run_script([&] { run_screens(viewer, first); });
   }
+  // The same from magview's start.
   bool run_magview_script() {
-    try {
-      run_magview(viewer);
-    } catch (const StopRun&) {
-      return true;
-    } catch (const ProgramEnd& end) {
-      exit_code = end.exit_code;
-      return false;
-    }
-    return true;
+    return run_script([&] { run_magview(viewer); });
   }
 
   const Display& display() const { return machine.display; }
@@ -102,6 +87,19 @@ class ViewerRun {
   std::deque<Action> script;
   std::function<void(WaitReason, std::int64_t)> on_wait;
   int exit_code = -1;
+
+ private:
+  bool run_script(const std::function<void()>& program) {
+    try {
+      program();
+    } catch (const StopRun&) {
+      return true;
+    } catch (const ProgramEnd& end) {
+      exit_code = end.exit_code;
+      return false;
+    }
+    return true;
+  }
 };
 
 }  // namespace lumo::test
