@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+#include <wayland-client-core.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -109,14 +110,31 @@ timespec timespec_from_us(std::int64_t us) {
   return timespec{static_cast<time_t>(us / 1'000'000), static_cast<long>(us % 1'000'000) * 1000};
 }
 
-int connection_fd_of(SDL_Window* window) {
+// The display server's socket (-1 when unknown), and the Wayland display
+// when the server is a Wayland compositor.
+int connection_fd_of(SDL_Window* window, wl_display*& wayland) {
+  wayland = nullptr;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return -1;
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (info.subsystem == SDL_SYSWM_X11) return ConnectionNumber(info.info.x11.display);
 #endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  if (info.subsystem == SDL_SYSWM_WAYLAND && info.info.wl.display != nullptr) {
+    wayland = info.info.wl.display;
+    return wl_display_get_fd(wayland);
+  }
+#endif
   return -1;
+}
+
+// True while SDL holds a key down: on Wayland the key's repeats are made by
+// SDL's event pump, with nothing on the socket.
+bool key_held() {
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  return std::any_of(state, state + count, [](Uint8 down) { return down != 0; });
 }
 
 }  // namespace
@@ -147,10 +165,15 @@ std::optional<std::string> WindowHost::enter(const char* title) {
   // Signals are the exit guard's; SDL's own handlers would turn them into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
   // The window's own framebuffer (shared memory on X11): a 3D renderer, even a
   // software one, costs threads and more time a frame than the drawing itself.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
+  // Wayland has no framebuffer of SDL's own: there the picture goes through
+  // SDL's renderer (read at the first surface, so set here, after the driver
+  // is known).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool renderer_only = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, renderer_only ? "1" : "0");
   SDL_Rect space{0, 0, 1280, 1024};
   SDL_GetDisplayUsableBounds(0, &space);
   int w = 0, h = 0;
@@ -163,7 +186,7 @@ std::optional<std::string> WindowHost::enter(const char* title) {
     return reason;
   }
   SDL_StartTextInput();
-  connection_fd_ = connection_fd_of(window_);
+  connection_fd_ = connection_fd_of(window_, wayland_);
   if (server_blink_wanted_) server_blink_ = ServerBlink::open(window_);
   exit_guard::install(-1, -1, termios{}, termios{}, wake_write_fd_);
   redraw_whole_ = true;
@@ -178,6 +201,8 @@ void WindowHost::leave(const Display* final_screen) {
   server_blink_.reset();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
+  wayland_ = nullptr;
+  connection_fd_ = -1;
   surface_ = nullptr;
   SDL_Quit();  // video was all we had of SDL
   if (final_screen != nullptr && ::isatty(STDOUT_FILENO) != 0) {
@@ -398,27 +423,48 @@ void WindowHost::hand_blink_over(std::int64_t deadline_us, std::int64_t now) {
 void WindowHost::take_events() {
   // Only when the server's socket had data, or a call into SDL may have
   // read some: most wakes are a poll's deadline and cost no round trip.
-  if (events_may_wait_ || connection_fd_ < 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+  if (events_may_wait_ || blind() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
     events_may_wait_ = false;
     pump_events();
   }
   throw_if_interrupted();
 }
 
+bool WindowHost::blind() const { return connection_fd_ < 0 || (wayland_ != nullptr && key_held()); }
+
 void WindowHost::poll_until(std::int64_t wake_us) {
   const std::int64_t now = now_us();
-  if (connection_fd_ < 0) wake_us = std::min(wake_us, now + kBlindPollUs);
+  if (blind()) wake_us = std::min(wake_us, now + kBlindPollUs);
   pollfd fds[2] = {{wake_read_fd_, POLLIN, 0}, {connection_fd_, POLLIN, 0}};
+  // On Wayland whoever sleeps on the socket reads from it, and only with the
+  // queue empty: events another read left there (the renderer's own reads
+  // take in ours too) are taken first, and what we asked for is sent.
+  if (wayland_ != nullptr) {
+    if (wl_display_prepare_read(wayland_) != 0) {
+      events_may_wait_ = true;
+      return;
+    }
+    if (wl_display_flush(wayland_) < 0 && errno == EAGAIN) fds[1].events |= POLLOUT;
+  }
   const timespec timeout = timespec_from_us(std::max<std::int64_t>(0, wake_us - now));
   const int ready = ::ppoll(fds, connection_fd_ >= 0 ? 2 : 1, &timeout, nullptr);
-  if (ready < 0 && errno != EINTR) throw Interrupted{SIGHUP};
+  const int poll_errno = errno;
+  bool lost = false;  // the server went away
+  if (wayland_ != nullptr) {
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+      lost = wl_display_read_events(wayland_) != 0;
+    } else {
+      wl_display_cancel_read(wayland_);
+    }
+  }
+  if (ready < 0 && poll_errno != EINTR) throw Interrupted{SIGHUP};
   if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
     char drain[64];
     while (::read(wake_read_fd_, drain, sizeof drain) > 0) {
     }
   }
   if (connection_fd_ >= 0 && ready > 0) {
-    if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw Interrupted{SIGHUP};  // the server went away
+    if (lost || (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw Interrupted{SIGHUP};
     if ((fds[1].revents & POLLIN) != 0) events_may_wait_ = true;
   }
 }

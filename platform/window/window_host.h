@@ -4,7 +4,8 @@
 //
 // Frames are drawn only when the picture changed: the display, a blink or
 // cursor phase edge, a resize or an expose. Between them the process sleeps
-// in ppoll(2) on the display server's connection and the signal self-pipe.
+// in ppoll(2) on the display server's connection (X11 or Wayland) and the
+// signal self-pipe.
 // While a wait is long, an X server with the Present extension shows the
 // blink itself (ServerBlink) and the process sleeps through the edges.
 // Closing the window is a hang-up: wait() throws Interrupted{SIGHUP}.
@@ -21,6 +22,8 @@
 #include "platform/vga_picture.h"
 #include "platform/window/picture_fit.h"
 #include "platform/window/server_blink.h"
+
+struct wl_display;
 
 namespace lumo {
 
@@ -70,6 +73,9 @@ class WindowHost : public Host {
   void take_events();
   // One ppoll(2) on the server's socket and the self-pipe until wake_us.
   void poll_until(std::int64_t wake_us);
+  // True when the socket cannot tell of events: none is known, or SDL makes
+  // a held key's repeats itself (Wayland).
+  bool blind() const;
   // Draws the changed part of the picture into the window.
   void draw(PixelRect changed, bool whole);
   std::int64_t next_wake_us(std::int64_t deadline_us, std::int64_t now);
@@ -84,6 +90,7 @@ class WindowHost : public Host {
   PixelAspect aspect_;
   SDL_Window* window_ = nullptr;
   int connection_fd_ = -1;  // the display server's socket, -1 when unknown
+  wl_display* wayland_ = nullptr;  // the compositor's connection, on Wayland
   int wake_read_fd_ = -1;
   int wake_write_fd_ = -1;
   Display* display_ = nullptr;
