@@ -8,6 +8,8 @@
 
 #include <thread>
 
+#include "tests/harness/shell.h"
+
 extern char** environ;
 
 namespace lumo::test {
@@ -17,10 +19,17 @@ using Clock = std::chrono::steady_clock;
 
 pid_t spawn(const std::vector<std::string>& args, const fs::path& dir, const std::vector<std::string>& env_extra,
             const fs::path& log) {
+  const auto replaced = [&](const std::string& entry) {
+    if (entry.rfind("DISPLAY=", 0) == 0) return true;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (const std::string& extra : env_extra)
+      if (extra.rfind(name, 0) == 0) return true;
+    return false;
+  };
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
-    if (entry.rfind("DISPLAY=", 0) != 0) env.push_back(entry);
+    if (!replaced(entry)) env.push_back(entry);
   }
   env.insert(env.end(), env_extra.begin(), env_extra.end());
   std::vector<char*> argv, envp;
@@ -70,6 +79,52 @@ VirtualDisplay::~VirtualDisplay() {
     ::kill(pid_, SIGTERM);
     wait_exit(pid_, std::chrono::seconds(10));
   }
+}
+
+constexpr const char* kSocket = "lumo-test";
+
+Compositor::Compositor(const VirtualDisplay& x, const fs::path& log) {
+  if (x.name().empty()) return;
+  char pattern[] = "/tmp/lumo-wayland-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return;  // made 0700, as a runtime directory must be
+  runtime_dir_ = pattern;
+  pid_ = spawn({"/usr/bin/weston", "--no-config", "--backend=x11-backend.so", "--shell=kiosk-shell.so", "--use-pixman",
+                "--width=720", "--height=540", "--idle-time=0", std::string("--socket=") + kSocket},
+               runtime_dir_, {x.env(), "XDG_RUNTIME_DIR=" + runtime_dir_.string()}, log);
+  if (pid_ < 0) return;
+  const auto give_up = Clock::now() + std::chrono::seconds(30);
+  while (Clock::now() < give_up && wait_exit(pid_, std::chrono::seconds(0)) < 0) {
+    if (fs::exists(runtime_dir_ / kSocket)) {
+      const ShellRun found = run_shell(x.env() + " xdotool search --classname weston-1 2>/dev/null");
+      if (found.exit_code == 0 && !found.output.empty()) {
+        x_window_ = found.output.substr(0, found.output.find('\n'));
+        return;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+Compositor::~Compositor() {
+  end();
+  if (!runtime_dir_.empty()) {
+    std::error_code ignored;
+    fs::remove_all(runtime_dir_, ignored);
+  }
+}
+
+std::vector<std::string> Compositor::env() const {
+  return {std::string("WAYLAND_DISPLAY=") + kSocket, "XDG_RUNTIME_DIR=" + runtime_dir_.string()};
+}
+
+void Compositor::end() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  if (wait_exit(pid_, std::chrono::seconds(10)) < 0) {
+    ::kill(pid_, SIGKILL);
+    wait_exit(pid_, std::chrono::seconds(10));
+  }
+  pid_ = -1;
 }
 
 }  // namespace lumo::test

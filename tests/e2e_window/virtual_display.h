@@ -10,7 +10,7 @@
 namespace lumo::test {
 
 // Starts args[0] in dir with standard input from /dev/null, the environment
-// without DISPLAY plus env_extra, standard output and error appended to
+// without DISPLAY plus env_extra (which replaces what it names), standard output and error appended to
 // log (or /dev/null when empty). -1 when it cannot be started.
 pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& dir,
             const std::vector<std::string>& env_extra, const std::filesystem::path& log = {});
@@ -32,6 +32,29 @@ class VirtualDisplay {
  private:
   pid_t pid_ = -1;
   std::string name_;
+};
+
+// A Wayland compositor for the tests: weston in a window of an X display
+// (Xvfb), which gives it a seat, so keys typed into its X window with xdotool
+// reach the focused Wayland window. The kiosk shell shows that window
+// alone, at the output's size (720x540). Ended with the object.
+class Compositor {
+ public:
+  Compositor(const VirtualDisplay& x, const std::filesystem::path& log);
+  ~Compositor();
+  Compositor(const Compositor&) = delete;
+  Compositor& operator=(const Compositor&) = delete;
+  // weston's X window once it is up, empty when it did not come up.
+  const std::string& x_window() const { return x_window_; }
+  // What a Wayland client needs: the socket and its private directory.
+  std::vector<std::string> env() const;
+  // Ends weston (SIGTERM), as when the session goes away.
+  void end();
+
+ private:
+  std::filesystem::path runtime_dir_;
+  pid_t pid_ = -1;
+  std::string x_window_;
 };
 
 }  // namespace lumo::test

@@ -2,7 +2,8 @@
 // from xdotool, the window grabbed with ImageMagick's import and compared
 // with the VGA picture of the same screen from a headless run; closing the
 // window as a window manager does is a hang-up that removes the data
-// directory.
+// directory. The same under a Wayland compositor (weston) with no X server
+// for the program.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,7 +112,7 @@ class MagviewWindow : public ::testing::Test {
   }
 
   VirtualDisplay x_;
-  TempDir dir_;
+  TempDir dir_;  // the program's directory, with the issue
   TempDir logs_;
   std::filesystem::path log_ = logs_.path() / "program.log";  // what the programs wrote
   pid_t magview_ = -1;
@@ -195,6 +198,60 @@ TEST_F(MagviewWindow, DosrunPlaysInAWindowAndALoneShiftEndsAnAnyKeyWait) {
   run_shell(x("xdotool windowfocus --sync " + window + " key shift"));
   EXPECT_EQ(wait_exit(magview_, std::chrono::seconds(30)), 0);
   magview_ = -1;
+}
+
+// Under Wayland alone (WAYLAND_DISPLAY, no DISPLAY): the window shows the
+// picture, takes keys, and the compositor going away is a hang-up that
+// removes the data directory.
+class MagviewWayland : public MagviewWindow {
+ protected:
+  void SetUp() override {
+    if (run_shell("command -v weston").exit_code != 0)
+      GTEST_SKIP() << "weston missing (scripts/install-deps.sh installs it)";
+    MagviewWindow::SetUp();
+    if (IsSkipped()) return;
+    compositor_ = std::make_unique<Compositor>(x_, log_);
+    ASSERT_FALSE(compositor_->x_window().empty()) << "weston did not come up; it wrote:\n"
+                                                  << run_shell("cat " + shell_quote(log_.string())).output;
+    // The compositor draws its pointer over the window: into the top left corner.
+    run_shell(x("xdotool mousemove 0 0"));
+  }
+
+  // Grabs weston's output (the window alone, 720x540) until it shows the
+  // display in some phase, but for the cells under the pointer.
+  std::string left_until_shows(const Display& display, RgbImage& last) {
+    const std::regex under_pointer(R"(\([12],[123]\) )");
+    const auto give_up = Clock::now() + kPatience;
+    std::string left;
+    do {
+      last = unstretched(grab(compositor_->x_window()));
+      left = last.empty() ? "no 720x540 grab" : std::regex_replace(mismatches(last, display), under_pointer, "");
+      if (left.empty()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < give_up);
+    return left;
+  }
+
+  std::unique_ptr<Compositor> compositor_;
+};
+
+TEST_F(MagviewWayland, ChooserShowsTheFontTakesKeysAndTheCompositorGoingAwayRemovesTheDataDirectory) {
+  const Expected expected = expected_screens();
+  magview_ = spawn({(build_dir() / "magview").string(), "--window"}, dir_.path(), compositor_->env(), log_);
+  ASSERT_GT(magview_, 0);
+  RgbImage medieval;
+  ASSERT_EQ(left_until_shows(expected.medieval, medieval), "") << "cells unlike the chooser's first picture";
+  EXPECT_TRUE(fs::is_directory(dir_.path() / "data"));
+
+  run_shell(x("xdotool windowfocus --sync " + compositor_->x_window() + " key Down"));
+  RgbImage ibm;
+  ASSERT_EQ(left_until_shows(expected.ibm, ibm), "") << "cells unlike the chooser after Down";
+
+  compositor_->end();
+  EXPECT_EQ(wait_exit(magview_, std::chrono::seconds(30)), 128 + SIGHUP) << "the compositor's end is a hang-up";
+  magview_ = -1;
+  EXPECT_FALSE(fs::exists(dir_.path() / "data")) << "the data directory is left behind";
+  EXPECT_TRUE(fs::exists(dir_.path() / "data.dat"));
 }
 
 }  // namespace
