@@ -85,16 +85,14 @@ constexpr const char* kSocket = "lumo-test";
 
 Compositor::Compositor(const VirtualDisplay& x, const fs::path& log) {
   if (x.name().empty()) return;
-  char pattern[] = "/tmp/lumo-wayland-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) return;  // made 0700, as a runtime directory must be
-  runtime_dir_ = pattern;
+  const fs::path& dir = runtime_dir_.path();
   pid_ = spawn({"/usr/bin/weston", "--no-config", "--backend=x11-backend.so", "--shell=kiosk-shell.so", "--use-pixman",
                 "--width=720", "--height=540", "--idle-time=0", std::string("--socket=") + kSocket},
-               runtime_dir_, {x.env(), "XDG_RUNTIME_DIR=" + runtime_dir_.string()}, log);
+               dir, {x.env(), "XDG_RUNTIME_DIR=" + dir.string()}, log);
   if (pid_ < 0) return;
   const auto give_up = Clock::now() + std::chrono::seconds(30);
   while (Clock::now() < give_up && wait_exit(pid_, std::chrono::seconds(0)) < 0) {
-    if (fs::exists(runtime_dir_ / kSocket)) {
+    if (fs::exists(dir / kSocket)) {
       const ShellRun found = run_shell(x.env() + " xdotool search --classname weston-1 2>/dev/null");
       if (found.exit_code == 0 && !found.output.empty()) {
         x_window_ = found.output.substr(0, found.output.find('\n'));
@@ -105,16 +103,10 @@ Compositor::Compositor(const VirtualDisplay& x, const fs::path& log) {
   }
 }
 
-Compositor::~Compositor() {
-  end();
-  if (!runtime_dir_.empty()) {
-    std::error_code ignored;
-    fs::remove_all(runtime_dir_, ignored);
-  }
-}
+Compositor::~Compositor() { end(); }
 
 std::vector<std::string> Compositor::env() const {
-  return {std::string("WAYLAND_DISPLAY=") + kSocket, "XDG_RUNTIME_DIR=" + runtime_dir_.string()};
+  return {std::string("WAYLAND_DISPLAY=") + kSocket, "XDG_RUNTIME_DIR=" + runtime_dir_.path().string()};
 }
 
 void Compositor::end() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/temp_dir.h"
+
 namespace lumo::test {
 
 // Starts args[0] in dir with standard input from /dev/null, the environment
@@ -52,7 +54,7 @@ class Compositor {
   void end();
 
  private:
-  std::filesystem::path runtime_dir_;
+  TempDir runtime_dir_;  // XDG_RUNTIME_DIR: mkdtemp's, 0700 as it must be
   pid_t pid_ = -1;
   std::string x_window_;
 };
