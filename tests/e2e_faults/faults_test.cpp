@@ -267,7 +267,8 @@ TEST_F(Faults, AnArchiveThatIsNoFileIsNotUnpacked) {
     fs::remove_all(mag() / "data.dat");
     c.make(mag() / "data.dat");
     const ShellRun run = textedition();
-    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find("File : lumo01.asc was not created"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("textedition: data.dat could not be unpacked"), std::string::npos)
         << run.output;
     EXPECT_FALSE(fs::exists(mag() / "data"));
