@@ -9,7 +9,7 @@
 
 #include "platform/machine.h"
 #include "platform/window/window_host.h"
-#include "tests/e2e_window/virtual_display.h"
+#include "tests/e2e_window/window_fixture.h"
 #include "tests/harness/session.h"
 #include "tests/harness/shell.h"
 
@@ -32,21 +32,8 @@ SDL_Event text(const char* utf8) {
   return event;
 }
 
-class WindowKeys : public ::testing::Test {
+class WindowKeys : public WindowOnVirtualDisplay {
  protected:
-  void SetUp() override {
-    if (run_shell("command -v Xvfb").exit_code != 0) GTEST_SKIP() << "no Xvfb (scripts/install-deps.sh installs it)";
-    ASSERT_FALSE(x_.name().empty()) << "Xvfb did not start";
-    ::setenv("DISPLAY", x_.name().c_str(), 1);
-    const auto refused = host_.enter("keys");
-    ASSERT_FALSE(refused.has_value()) << *refused;
-    machine_ = std::make_unique<Machine>(host_, dir_.path());
-  }
-  void TearDown() override {
-    machine_.reset();
-    host_.leave();
-  }
-
   // Hands the events to the window and lets the host take them.
   void send(const std::vector<SDL_Event>& events) {
     for (SDL_Event event : events) SDL_PushEvent(&event);
@@ -57,11 +44,6 @@ class WindowKeys : public ::testing::Test {
     while (const auto key = machine_->keyboard.take()) keys.push_back(*key);
     return keys;
   }
-
-  VirtualDisplay x_;
-  TempDir dir_;
-  WindowHost host_;
-  std::unique_ptr<Machine> machine_;
 };
 
 TEST_F(WindowKeys, EveryKeyTheProgramsRead) {

@@ -13,7 +13,7 @@
 #include "platform/machine.h"
 #include "platform/window/server_blink.h"
 #include "platform/window/window_host.h"
-#include "tests/e2e_window/virtual_display.h"
+#include "tests/e2e_window/window_fixture.h"
 #include "tests/e2e_window/window_grab.h"
 #include "tests/harness/session.h"
 #include "tests/harness/shell.h"
@@ -69,15 +69,11 @@ TEST(PhaseEdges, EachEdgeGoesToTheFrameItFallsInOnAnyDisplay) {
 
 // A window of its own on a virtual X server, its display with the cursor
 // and a blinking cell.
-class ServerBlinkWindow : public ::testing::Test {
+class ServerBlinkWindow : public WindowOnVirtualDisplay {
  protected:
   void SetUp() override {
-    if (run_shell("command -v Xvfb").exit_code != 0) GTEST_SKIP() << "no Xvfb (scripts/install-deps.sh installs it)";
-    ASSERT_FALSE(x_.name().empty()) << "Xvfb did not start";
-    ::setenv("DISPLAY", x_.name().c_str(), 1);
-    const auto refused = host_.enter("blink");
-    ASSERT_FALSE(refused.has_value()) << *refused;
-    machine_ = std::make_unique<Machine>(host_, dir_.path());
+    WindowOnVirtualDisplay::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     grabber_ = XOpenDisplay(x_.name().c_str());
     ASSERT_NE(grabber_, nullptr);
     SDL_SysWMinfo info;
@@ -87,8 +83,7 @@ class ServerBlinkWindow : public ::testing::Test {
   }
   void TearDown() override {
     if (grabber_ != nullptr) XCloseDisplay(grabber_);
-    machine_.reset();
-    host_.leave();
+    WindowOnVirtualDisplay::TearDown();
   }
 
   Display& screen() { return machine_->display; }
@@ -118,10 +113,6 @@ class ServerBlinkWindow : public ::testing::Test {
     return host_.server_blinks();
   }
 
-  VirtualDisplay x_;
-  TempDir dir_;
-  WindowHost host_;
-  std::unique_ptr<Machine> machine_;
   ::Display* grabber_ = nullptr;
   Window window_ = 0;
 };
