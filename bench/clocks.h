@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/terminal/system_clock.h"
+#include "platform/host_shared/system_clock.h"
 
 namespace bench {
 

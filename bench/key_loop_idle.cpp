@@ -14,7 +14,7 @@
 #include "bench/clocks.h"
 #include "bench/sleeping_host.h"
 #include "platform/machine.h"
-#include "platform/terminal/real_host.h"
+#include "platform/terminal/terminal_host.h"
 #include "services/runtime.h"
 
 namespace {
@@ -46,10 +46,10 @@ Figures poll_for(lumo::Runtime& rt, std::int64_t length_us) {
 
 int main() {
   constexpr std::int64_t kLengthUs = 3'000'000;
-  const bool terminal = !lumo::RealHost::unusable_reason().has_value();
+  const bool terminal = !lumo::TerminalHost::unusable_reason().has_value();
   std::unique_ptr<lumo::Host> host;
   if (terminal) {
-    host = std::make_unique<lumo::RealHost>();
+    host = std::make_unique<lumo::TerminalHost>();
   } else {
     host = std::make_unique<SleepingHost>();
   }
@@ -58,11 +58,11 @@ int main() {
   rt.print_line("Key loop idle: polling for 3 s, press nothing.");
   Figures figures;
   try {
-    if (terminal) static_cast<lumo::RealHost&>(*host).enter();
+    if (terminal) static_cast<lumo::TerminalHost&>(*host).enter();
     figures = poll_for(rt, kLengthUs);
   } catch (const lumo::Interrupted&) {
   }
-  if (terminal) static_cast<lumo::RealHost&>(*host).leave();
+  if (terminal) static_cast<lumo::TerminalHost&>(*host).leave();
   std::printf("host: %s\n", terminal ? "real terminal" : "sleeping (no terminal)");
   std::printf("polls: %ld in %.2f s (%.1f ms each)\n", figures.polls,
               static_cast<double>(figures.wall_us) / 1e6,

@@ -20,9 +20,9 @@
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "platform/terminal/real_host.h"
+#include "platform/terminal/terminal_host.h"
 #include "platform/terminal/renderer.h"
-#include "platform/terminal/system_clock.h"
+#include "platform/host_shared/system_clock.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ void fill_screen(lumo::Display& display, bool blinking) {
 
 // --- the program on the pty (child side) ---
 
-void idle_loop(lumo::RealHost& host, lumo::Keyboard& keyboard, bool long_wait, int report_fd) {
+void idle_loop(lumo::TerminalHost& host, lumo::Keyboard& keyboard, bool long_wait, int report_fd) {
   const double proc_before = proc_cpu_seconds();
   const double rusage_before = rusage_cpu_seconds();
   const std::int64_t start = host.now_us();
@@ -82,7 +82,7 @@ void idle_loop(lumo::RealHost& host, lumo::Keyboard& keyboard, bool long_wait, i
   [[maybe_unused]] const ssize_t ignored = ::write(report_fd, line.data(), line.size());
 }
 
-void latency_loop(lumo::RealHost& host, lumo::Display& display, lumo::Keyboard& keyboard) {
+void latency_loop(lumo::TerminalHost& host, lumo::Display& display, lumo::Keyboard& keyboard) {
   for (int answered = 0; answered < kLatencyPresses;) {
     host.wait(host.now_us() + 20'000, lumo::WaitReason::key);
     while (keyboard.take()) {
@@ -98,7 +98,7 @@ void latency_loop(lumo::RealHost& host, lumo::Display& display, lumo::Keyboard& 
   const int tty = ::open(slave, O_RDWR);  // becomes the controlling terminal
   ::dup2(tty, STDIN_FILENO);
   ::dup2(tty, STDOUT_FILENO);
-  lumo::RealHost host;
+  lumo::TerminalHost host;
   lumo::Display display;
   lumo::Keyboard keyboard;
   host.enter();

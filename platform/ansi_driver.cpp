@@ -4,7 +4,7 @@
 
 #include "platform/display.h"
 #include "platform/host.h"
-#include "platform/terminal/colours.h"
+#include "platform/pc_colours.h"
 
 namespace lumo {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/terminal/colours.h"
+#include "platform/pc_colours.h"
 
 namespace lumo {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/rom_font.h"
-#include "platform/terminal/colours.h"
+#include "platform/pc_colours.h"
 
 namespace lumo {
 namespace {

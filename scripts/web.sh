@@ -14,16 +14,16 @@ jobs=${WEB_JOBS:-$(nproc)}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$jobs" --target magazine platform >/dev/null
 
-WEB_JOBS=$jobs sh platform/web/build_libs.sh build/web-libs/src build/web-libs/prefix
+WEB_JOBS=$jobs sh web/build_libs.sh build/web-libs/src build/web-libs/prefix
 
 if [ ! -f build/web-build/build.ninja ]; then
-  emcmake cmake -S platform/web -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -S web -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DLUMO_WEB_PREFIX="$PWD/build/web-libs/prefix" \
     -DLUMO_ROM_FONT_CPP="$PWD/build/platform/generated/rom_font.cpp" >/dev/null 2>&1
 fi
 cmake --build build/web-build --parallel "$jobs" >/dev/null
 
 mkdir -p build/web
-cp platform/web/page/index.html platform/web/page/page.js build/web-build/lumo.js \
+cp web/page/index.html web/page/page.js build/web-build/lumo.js \
   build/web-build/lumo.wasm build/magazine/data.dat build/magazine/kvx.com build/web/
 echo "web: build/web/ ($(du -cb build/web/* | tail -n 1 | cut -f 1) bytes)"

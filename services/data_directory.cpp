@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 
 #include "platform/archive_reader.h"
 #include "platform/cp437.h"
+#include "platform/dir_entries.h"
 #include "platform/interrupts_held.h"
 #include "platform/programs/program.h"
 #include "platform/regular_file.h"
@@ -103,13 +103,7 @@ bool empty_directory(int dir_fd, int depth, bool keep_marker) {
     bool removed = false;
     bool left = false;
     for (;;) {
-#ifdef __EMSCRIPTEN__
-      // The page's build has no syscall(); its libc's getdents is the same
-      // call with the same record layout.
-      const long got = ::getdents(dir_fd, reinterpret_cast<dirent*>(buffer), sizeof buffer);
-#else
-      const long got = ::syscall(SYS_getdents64, dir_fd, buffer, sizeof buffer);
-#endif
+      const long got = read_dir_entries(dir_fd, buffer, sizeof buffer);
       if (got < 0) return false;
       if (got == 0) break;
       for (long at = 0; at < got;) {

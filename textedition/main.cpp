@@ -6,7 +6,7 @@
 
 #include "platform/machine.h"
 #include "platform/program_options.h"
-#include "platform/terminal/exit_guard.h"
+#include "platform/host_shared/exit_guard.h"
 #include "platform/terminal/line_host.h"
 #include "services/data_directory.h"
 #include "services/run_to_end.h"

@@ -11,7 +11,7 @@
 #include "platform/machine.h"
 #include "platform/png.h"
 #include "platform/program_options.h"
-#include "platform/terminal/real_host.h"
+#include "platform/terminal/terminal_host.h"
 #include "platform/window/window_host.h"
 
 namespace {
@@ -72,11 +72,11 @@ int play(const Options& options) {
     }
     return run_on(host, options, [&](const lumo::Display* screen) { host.leave(screen); });
   }
-  if (const auto reason = lumo::RealHost::unusable_reason()) {
+  if (const auto reason = lumo::TerminalHost::unusable_reason()) {
     std::cerr << "dosrun: " << *reason << '\n';
     return 1;
   }
-  lumo::RealHost host;
+  lumo::TerminalHost host;
   host.enter();
   return run_on(host, options, [&](const lumo::Display* screen) { host.leave(screen); });
 }

@@ -8,8 +8,8 @@
 
 #include "platform/machine.h"
 #include "platform/program_options.h"
-#include "platform/terminal/exit_guard.h"
-#include "platform/terminal/real_host.h"
+#include "platform/host_shared/exit_guard.h"
+#include "platform/terminal/terminal_host.h"
 #include "platform/window/window_host.h"
 #include "services/data_directory.h"
 #include "services/run_to_end.h"
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     std::cerr << lumo::no_issue_message("magview", start);
     return 1;
   }
-  if (const auto reason = lumo::RealHost::unusable_reason(); reason && !window) {
+  if (const auto reason = lumo::TerminalHost::unusable_reason(); reason && !window) {
     std::cerr << "magview: " << *reason << '\n';
     return 1;
   }
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     }
     return run_viewer(host, start, fast, [&](const lumo::Display* screen) { host.leave(screen); });
   }
-  lumo::RealHost host;
+  lumo::TerminalHost host;
   host.enter();
   return run_viewer(host, start, fast, [&](const lumo::Display* screen) { host.leave(screen); });
 }

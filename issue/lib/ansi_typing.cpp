@@ -1,5 +1,5 @@
 #include "issue/lib/ansi_typing.h"
-#include "platform/terminal/colours.h"
+#include "platform/pc_colours.h"
 
 #include <algorithm>
 

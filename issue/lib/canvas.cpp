@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
-#include "platform/terminal/colours.h"
+#include "platform/pc_colours.h"
 
 namespace lumo::issue {
 namespace {

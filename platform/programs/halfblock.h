@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/terminal/colours.h"  // Rgb, vga_rgb
+#include "platform/pc_colours.h"  // Rgb, vga_rgb
 
 namespace lumo {
 

@@ -1,10 +1,9 @@
 #pragma once
-// The 16 colours of the PC text display and how a terminal is asked for
-// them. PC order is not SGR order: PC 1 is blue (SGR 4), PC 4 red (SGR 1),
-// PC 6 brown (SGR 3).
-#include <cstdint>
+// How a terminal is asked for the PC's 16 colours (platform/pc_colours.h).
 #include <optional>
 #include <string>
+
+#include "platform/pc_colours.h"
 
 namespace lumo {
 
@@ -18,22 +17,11 @@ enum class ColourMode {
 // indexed256 otherwise. Either argument may be null.
 ColourMode colour_mode_from_environment(const char* term, const char* colorterm);
 
-struct Rgb {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-
-Rgb vga_rgb(int colour);                // colour 0-15
-int vga_to_xterm256(int colour);        // the measured 256-colour index
-int vga_to_sgr_order(int colour);       // 0-7 of a plain SGR colour (30 + it)
+int vga_to_xterm256(int colour);  // the measured 256-colour index
 
 // Back from what a terminal was told to the PC colour (for reading screens
 // back): exact matches only.
 std::optional<int> vga_from_xterm256(int index);
-std::optional<int> vga_from_rgb(Rgb rgb);
-int vga_from_sgr_order(int sgr_colour);  // 0-7
 
 // The SGR parameters (without ESC [ and m) for a foreground and a
 // background colour, each 0-15.

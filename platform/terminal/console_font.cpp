@@ -9,7 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/display.h"
-#include "platform/terminal/exit_guard.h"
+#include "platform/host_shared/exit_guard.h"
 #include "platform/vga_picture.h"
 
 namespace lumo {

@@ -12,9 +12,9 @@
 #include "platform/display.h"
 #include "platform/fd_io.h"
 #include "platform/keyboard.h"
-#include "platform/terminal/exit_guard.h"
+#include "platform/host_shared/exit_guard.h"
 #include "platform/terminal/key_decoder.h"
-#include "platform/terminal/system_clock.h"
+#include "platform/host_shared/system_clock.h"
 
 namespace lumo {
 namespace {

@@ -11,7 +11,7 @@
 
 // The bodies below are JavaScript, which clang-format would break.
 // clang-format off
-// The page's side (platform/web/page/page.js) keeps the key queue, the
+// The page's side (web/page/page.js) keeps the key queue, the
 // canvas and the list of downloads on Module.lumo.
 
 // RGBA pixels of the rectangle at (x, y) of the 720x400 picture.

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
-#include "platform/terminal/exit_guard.h"
+#include "platform/host_shared/exit_guard.h"
 
 namespace lumo::test {
 

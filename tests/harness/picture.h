@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/terminal/colours.h"
+#include "platform/pc_colours.h"
 #include "platform/vga_picture.h"
 
 namespace lumo::test {

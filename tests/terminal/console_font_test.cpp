@@ -14,7 +14,7 @@
 #include "platform/display.h"
 #include "platform/rom_font.h"
 #include "platform/terminal/console_font.h"
-#include "platform/terminal/exit_guard.h"
+#include "platform/host_shared/exit_guard.h"
 
 namespace lumo {
 namespace {

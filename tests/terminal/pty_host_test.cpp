@@ -17,9 +17,9 @@
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "platform/terminal/exit_guard.h"
+#include "platform/host_shared/exit_guard.h"
 #include "platform/terminal/line_host.h"
-#include "platform/terminal/real_host.h"
+#include "platform/terminal/terminal_host.h"
 
 namespace lumo {
 namespace {
@@ -129,7 +129,7 @@ class PtyHostTest : public testing::Test {
 
 TEST_F(PtyHostTest, KittyTerminalGetsFlagsPushedForAnAnyKeyWait) {
   start([](int report) {
-    RealHost host;
+    TerminalHost host;
     Display display;
     Keyboard keyboard;
     host.enter();
@@ -158,7 +158,7 @@ TEST_F(PtyHostTest, KittyTerminalGetsFlagsPushedForAnAnyKeyWait) {
 
 TEST_F(PtyHostTest, LegacyTerminalGetsNoFlagsAndKeysArrive) {
   start([](int report) {
-    RealHost host;
+    TerminalHost host;
     Display display;
     Keyboard keyboard;
     host.enter();
@@ -193,7 +193,7 @@ TEST_F(PtyHostTest, LegacyTerminalGetsNoFlagsAndKeysArrive) {
 
 TEST_F(PtyHostTest, ResizingBelowTheScreenSaysSoThenRedraws) {
   start([](int report) {
-    RealHost host;
+    TerminalHost host;
     Display display;
     Keyboard keyboard;
     host.enter();

@@ -19,7 +19,7 @@
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "platform/terminal/real_host.h"
+#include "platform/terminal/terminal_host.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ const char* mode_name(lumo::ColourMode mode) {
   return "?";
 }
 
-void draw_fixed_screen(lumo::Display& display, const lumo::RealHost& host) {
+void draw_fixed_screen(lumo::Display& display, const lumo::TerminalHost& host) {
   display.clear_rows(1, 25, 0x07);
   write_text(display, 1, 1, "PROBE READY", 0x1F);
   for (int colour = 0; colour < 16; ++colour) {  // colour c on background 7 - c mod 8
@@ -77,12 +77,12 @@ std::string key_name(lumo::Key key) {
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   bool final_screen = false;
   for (int i = 1; i < argc; ++i) final_screen |= std::string_view(argv[i]) == "--final";
-  if (auto reason = lumo::RealHost::unusable_reason()) {
+  if (auto reason = lumo::TerminalHost::unusable_reason()) {
     std::fprintf(stderr, "%s\n", reason->c_str());
     return 1;
   }
   std::ofstream("probe.pid") << ::getpid() << "\n";
-  lumo::RealHost host;
+  lumo::TerminalHost host;
   lumo::Display display;
   lumo::Keyboard keyboard;
   host.enter();
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     host.leave(nullptr);
     std::printf("probe interrupted %d\n", interrupted.signal);
     std::fflush(stdout);
-    if (interrupted.signal != 0) lumo::RealHost::die_by_signal(interrupted.signal);
+    if (interrupted.signal != 0) lumo::TerminalHost::die_by_signal(interrupted.signal);
     return 130;
   }
 }

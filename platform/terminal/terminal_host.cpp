@@ -1,4 +1,4 @@
-#include "platform/terminal/real_host.h"
+#include "platform/terminal/terminal_host.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,8 +12,8 @@
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "platform/terminal/exit_guard.h"
-#include "platform/terminal/system_clock.h"
+#include "platform/host_shared/exit_guard.h"
+#include "platform/host_shared/system_clock.h"
 #include "platform/fd_io.h"
 
 namespace lumo {
@@ -35,13 +35,13 @@ timespec timespec_from_us(std::int64_t us) {
 
 }  // namespace
 
-std::optional<std::string> RealHost::unusable_reason() {
+std::optional<std::string> TerminalHost::unusable_reason() {
   if (::isatty(STDIN_FILENO) == 0) return "the magazine needs a terminal: standard input is not one";
   if (::isatty(STDOUT_FILENO) == 0) return "the magazine needs a terminal: standard output is not one";
   return std::nullopt;
 }
 
-RealHost::RealHost(ConsoleFontDevice* console_font)
+TerminalHost::TerminalHost(ConsoleFontDevice* console_font)
     : renderer_(colour_mode_from_environment(std::getenv("TERM"), std::getenv("COLORTERM"))),
       own_console_font_(console_font == nullptr ? std::make_unique<IoctlConsoleFontDevice>(out_fd_) : nullptr),
       console_font_(console_font != nullptr ? *console_font : *own_console_font_, std::getenv("TERM")) {
@@ -52,13 +52,13 @@ RealHost::RealHost(ConsoleFontDevice* console_font)
   }
 }
 
-RealHost::~RealHost() {
+TerminalHost::~TerminalHost() {
   leave(nullptr);
   if (wake_read_fd_ >= 0) ::close(wake_read_fd_);
   if (wake_write_fd_ >= 0) ::close(wake_write_fd_);
 }
 
-void RealHost::enter() {
+void TerminalHost::enter() {
   if (entered_) return;
   if (::tcgetattr(in_fd_, &saved_termios_) != 0) return;  // no terminal: see unusable_reason()
   raw_termios_ = raw_mode_of(saved_termios_);
@@ -72,7 +72,7 @@ void RealHost::enter() {
   detect_kitty();
 }
 
-void RealHost::leave(const Display* final_screen) {
+void TerminalHost::leave(const Display* final_screen) {
   if (!entered_) return;
   console_font_.restore();
   std::string out;
@@ -88,11 +88,11 @@ void RealHost::leave(const Display* final_screen) {
   entered_ = false;
 }
 
-void RealHost::die_by_signal(int signal) { exit_guard::die_by_signal(signal); }
+void TerminalHost::die_by_signal(int signal) { exit_guard::die_by_signal(signal); }
 
 // Only kitty answers CSI ? u, and it answers before the DA1 reply that every
 // terminal gives; so the DA1 reply ends the wait early everywhere else.
-void RealHost::detect_kitty() {
+void TerminalHost::detect_kitty() {
   write_all("\x1b[?u\x1b[c");
   const std::int64_t give_up_us = now_us() + kDetectTimeoutUs;
   bool answered = false;
@@ -113,12 +113,12 @@ void RealHost::detect_kitty() {
   }
 }
 
-void RealHost::attach(Display& display, Keyboard& keyboard) {
+void TerminalHost::attach(Display& display, Keyboard& keyboard) {
   display_ = &display;
   keyboard_ = &keyboard;
 }
 
-void RealHost::update_size() {
+void TerminalHost::update_size() {
   winsize size{};
   if (::ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
     renderer_.set_terminal_size(size.ws_col, size.ws_row);
@@ -127,28 +127,28 @@ void RealHost::update_size() {
   }
 }
 
-void RealHost::throw_if_interrupted() {
+void TerminalHost::throw_if_interrupted() {
   if (const int signal = exit_guard::pending_interrupt(); signal != 0) {
     exit_guard::cancel_fallback();
     throw Interrupted{signal};
   }
 }
 
-void RealHost::take_redraw_requests() {
+void TerminalHost::take_redraw_requests() {
   const bool resized = exit_guard::take_resize_request();
   const bool continued = exit_guard::take_redraw_request();
   if (continued) renderer_.invalidate();
   if (resized || continued) update_size();
 }
 
-void RealHost::present() {
+void TerminalHost::present() {
   if (!entered_ || display_ == nullptr) return;
   take_redraw_requests();
   console_font_.show(*display_);
   write_all(renderer_.frame(*display_, Renderer::blink_lit_at(now_us())));
 }
 
-void RealHost::deliver(const std::vector<InputEvent>& events) {
+void TerminalHost::deliver(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
     if (holding_ && event.kind != InputEvent::Kind::interrupt) {
       held_events_.push_back(event);
@@ -164,14 +164,14 @@ void RealHost::deliver(const std::vector<InputEvent>& events) {
   }
 }
 
-void RealHost::deliver_held_events() {
+void TerminalHost::deliver_held_events() {
   if (held_events_.empty() || keyboard_ == nullptr) return;
   const std::vector<InputEvent> events = std::move(held_events_);
   held_events_.clear();
   deliver(events);
 }
 
-bool RealHost::read_input(std::int64_t now) {
+bool TerminalHost::read_input(std::int64_t now) {
   char buffer[4096];
   for (;;) {
     const ssize_t got = ::read(in_fd_, buffer, sizeof buffer);
@@ -183,7 +183,7 @@ bool RealHost::read_input(std::int64_t now) {
   }
 }
 
-std::int64_t RealHost::next_wake_us(std::int64_t deadline_us, std::int64_t now) const {
+std::int64_t TerminalHost::next_wake_us(std::int64_t deadline_us, std::int64_t now) const {
   std::int64_t wake_us = deadline_us;
   if (const auto escape = decoder_.timeout_deadline_us()) wake_us = std::min(wake_us, *escape);
   if (display_ != nullptr && renderer_.fits() && Renderer::has_blinking_cells(*display_)) {
@@ -192,7 +192,7 @@ std::int64_t RealHost::next_wake_us(std::int64_t deadline_us, std::int64_t now) 
   return wake_us;
 }
 
-void RealHost::poll_until(std::int64_t wake_us) {
+void TerminalHost::poll_until(std::int64_t wake_us) {
   std::int64_t now = now_us();
   pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
   const timespec timeout = timespec_from_us(std::max<std::int64_t>(0, wake_us - now));
@@ -216,7 +216,7 @@ void RealHost::poll_until(std::int64_t wake_us) {
   }
 }
 
-void RealHost::frame(std::int64_t due_us) {
+void TerminalHost::frame(std::int64_t due_us) {
   if (keyboard_ == nullptr) {
     sleep_until_us(due_us);
     present();
@@ -234,7 +234,7 @@ void RealHost::frame(std::int64_t due_us) {
   present();
 }
 
-void RealHost::wait(std::int64_t deadline_us, WaitReason reason) {
+void TerminalHost::wait(std::int64_t deadline_us, WaitReason reason) {
   if (keyboard_ == nullptr) {  // nothing to take keys: just the time
     if (deadline_us != kForever) sleep_until_us(deadline_us);
     return;
@@ -255,14 +255,14 @@ void RealHost::wait(std::int64_t deadline_us, WaitReason reason) {
   }
 }
 
-void RealHost::hold_while_unseen() {
+void TerminalHost::hold_while_unseen() {
   if (!entered_ || display_ == nullptr || holding_) return;
   take_redraw_requests();
   if (renderer_.fits()) return;
   struct Hold {
-    RealHost& host;
+    TerminalHost& host;
     std::int64_t from = monotonic_now_us();
-    explicit Hold(RealHost& h) : host(h) { host.holding_ = true; }
+    explicit Hold(TerminalHost& h) : host(h) { host.holding_ = true; }
     ~Hold() {
       host.holding_ = false;
       host.held_us_ += monotonic_now_us() - from;
@@ -291,32 +291,32 @@ void RealHost::hold_while_unseen() {
   if (decoder_.timeout_deadline_us()) deliver(decoder_.expire(kForever));
 }
 
-std::int64_t RealHost::now_us() { return monotonic_now_us() - held_us_; }
+std::int64_t TerminalHost::now_us() { return monotonic_now_us() - held_us_; }
 
-double RealHost::clock_seconds() { return local_dos_clock_seconds(held_us_); }
+double TerminalHost::clock_seconds() { return local_dos_clock_seconds(held_us_); }
 
-void RealHost::beep() {
+void TerminalHost::beep() {
   const std::int64_t now = now_us();
   if (!entered_ || now - last_beep_us_ < kBeepGapUs) return;
   last_beep_us_ = now;
   write_all("\a");
 }
 
-void RealHost::begin_any_key_wait() {
+void TerminalHost::begin_any_key_wait() {
   if (!entered_ || !kitty_available_ || kitty_pushed_) return;
   write_all(exit_guard::kKittyPush);
   kitty_pushed_ = true;
   exit_guard::set_kitty_pushed(true);
 }
 
-void RealHost::end_any_key_wait() {
+void TerminalHost::end_any_key_wait() {
   if (!kitty_pushed_) return;
   write_all(exit_guard::kKittyPop);
   kitty_pushed_ = false;
   exit_guard::set_kitty_pushed(false);
 }
 
-void RealHost::write_all(std::string_view bytes) const {
+void TerminalHost::write_all(std::string_view bytes) const {
   write_fully(out_fd_, bytes);  // false: the terminal is gone, nothing more to show
 }
 

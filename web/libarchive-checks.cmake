@@ -1,6 +1,6 @@
 # What libarchive's configure finds under Emscripten 3.1.6 (its check results),
 # preloaded so that the configure does not compile a test program per check.
-# Made from a full configure's CMakeCache.txt (see platform/web/build_libs.sh).
+# Made from a full configure's CMakeCache.txt (see web/build_libs.sh).
 set(ARCHIVE_CRYPTO_MD5_LIBC "FALSE" CACHE INTERNAL "")
 set(ARCHIVE_CRYPTO_MD5_LIBMD "FALSE" CACHE INTERNAL "")
 set(ARCHIVE_CRYPTO_MD5_LIBSYSTEM "FALSE" CACHE INTERNAL "")

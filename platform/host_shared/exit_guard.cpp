@@ -1,4 +1,4 @@
-#include "platform/terminal/exit_guard.h"
+#include "platform/host_shared/exit_guard.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -17,17 +17,17 @@
 
 namespace lumo {
 
-class RealHost : public Host {
+class TerminalHost : public Host {
  public:
   // A message when stdin or stdout is not a terminal.
   static std::optional<std::string> unusable_reason();
 
   // console_font: how the Linux console's font is reached (by default its
   // ioctls on standard output); used only when TERM is "linux".
-  explicit RealHost(ConsoleFontDevice* console_font = nullptr);
-  ~RealHost() override;
-  RealHost(const RealHost&) = delete;
-  RealHost& operator=(const RealHost&) = delete;
+  explicit TerminalHost(ConsoleFontDevice* console_font = nullptr);
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
 
   // Raw mode, alternate screen, signal handlers; on the Linux console the
   // reader's font saved (the display's font goes in at each present); asks whether the terminal

@@ -1,4 +1,4 @@
-#include "platform/terminal/system_clock.h"
+#include "platform/host_shared/system_clock.h"
 
 #include <time.h>
 
