@@ -1,5 +1,7 @@
 #include "services/item_reader.h"
 
+#include <string>
+
 namespace lumo {
 namespace {
 
@@ -64,13 +66,16 @@ std::string read_unquoted(Cursor& in, ItemShape& shape) {
       break;
     }
     // A LF that follows no CR belongs to no line end: it is dropped.
-    if (byte != kLf && byte != kNul) field += byte;
+    if (byte != kLf) field += byte;
     in.advance();
   }
+  // The steps in their order: the blanks at the ends go first, the NUL
+  // bytes after, so a NUL shields the tabs after it and the spaces before it.
   const std::size_t first = field.find_first_not_of('\t');
   field.erase(0, first == std::string::npos ? field.size() : first);
   const std::size_t last = field.find_last_not_of(' ');
   field.erase(last == std::string::npos ? 0 : last + 1);
+  std::erase(field, kNul);
   return field;
 }
 

@@ -191,6 +191,18 @@ TEST_F(PagerTest, CommasSplitALineAndEmptyLinesAreItems) {
   EXPECT_EQ(text_rows(key_wait_texts()[0]), want);
 }
 
+// The reader drops the NUL after the leading tabs are gone, so the tab
+// behind it stays and the print rules take the text to column 9.
+TEST_F(PagerTest, ANulThenATabShowTheTextAtColumn9) {
+  std::string article = std::string("\0\ttext\r\n", 8);
+  for (int k = 2; k <= 11; ++k) article += item_name(k) + "\r\n";
+  write_file("I.dat", article);
+  script({keys::kEnter});
+  EXPECT_EQ(page(ScreenId::first_pager, "I.dat"), ScreenId::menu1_setup);
+  ASSERT_EQ(key_waits().size(), 1u);
+  EXPECT_EQ(row_of(key_wait_texts()[0], 7).substr(0, 12), "        text");
+}
+
 TEST_F(PagerTest, ALongItemRunsOnButCountsAsOne) {
   std::string article = std::string(100, 'X') + "\r\n";
   for (int k = 2; k <= 11; ++k) article += item_name(k) + "\r\n";

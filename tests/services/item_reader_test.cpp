@@ -43,7 +43,12 @@ const Case kCases[] = {
     {"blanks then NUL bytes after the last item", "last\r\n  \0\0"s, {"last", ""}},
     {"a line of NUL bytes is an empty item", "\0\0\r\nb"s, {"", "b"}},
     {"a NUL after a closing quote starts the next field", "\"q\"\0\r\nr"s, {"q", "", "r"}},
-    {"a NUL before leading tabs", "\0\tx"s, {"x"}},
+    // Leading tabs go before the NUL bytes: a NUL first keeps the tab, which
+    // then tabs the text to column 9.
+    {"a NUL before a leading tab keeps the tab", "\0\ttext\r\n"s, {"\ttext"}},
+    {"a NUL after leading tabs: the tabs go", "\t\0\tx"s, {"\tx"}},
+    {"a NUL after trailing spaces keeps them", "x  \0\r\ny"s, {"x  ", "y"}},
+    {"trailing spaces after a NUL go", "x\0  \r\n"s, {"x"}},
     {"leading tabs and LFs removed", "\t\tab\r\n\n\tcd\r\n\t\n", {"ab", "cd", ""}},
     {"spaces before leading tabs skipped too", "  \tx", {"x"}},
     {"inner tabs and spaces kept, trailing spaces removed", "a\tb  c   \r\n", {"a\tb  c"}},
