@@ -1,5 +1,6 @@
 // The resident ANSI driver's speed: "type" of a 4 KB art file, and the
-// driver's throughput side by side with libvterm on the same input.
+// driver's throughput side by side with libvterm on the same input, paced
+// (cut at every VGA frame) and instant.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -59,6 +60,17 @@ double seconds_per_call(F&& f, int calls) {
   return std::chrono::duration<double>(Clock::now() - start).count() / calls;
 }
 
+// The fastest of a few runs: on a shared machine the others only add the
+// time other processes took.
+template <typename F>
+double best_seconds(F&& f, int runs) {
+  double best = seconds_per_call(f, 1);
+  for (int i = 1; i < runs; ++i) best = std::min(best, seconds_per_call(f, 1));
+  return best;
+}
+
+constexpr int kRuns = 5;
+
 }  // namespace
 
 int main() {
@@ -83,14 +95,17 @@ int main() {
   while (input.size() < (std::size_t{16} << 20)) input += art;
   const double mb = static_cast<double>(input.size()) / (1 << 20);
 
-  const double driver_s = seconds_per_call(
-      [&] {
-        for (std::size_t at = 0; at < input.size(); at += 4096) {
-          machine.console.write(std::string_view(input).substr(at, 4096));
-        }
-      },
-      3);
-  std::printf("ANSI driver: %.1f MB of art/s\n", mb / driver_s);
+  // Paced, as the magazine types art: each write is cut where a VGA frame
+  // falls. Instant (--fast): each write goes through whole.
+  const auto type_input = [&] {
+    for (std::size_t at = 0; at < input.size(); at += 4096) {
+      machine.console.write(std::string_view(input).substr(at, 4096));
+    }
+  };
+  const double driver_s = best_seconds(type_input, kRuns);
+  machine.work.set_instant(true);
+  const double instant_s = best_seconds(type_input, kRuns);
+  std::printf("ANSI driver: %.1f MB of art/s paced, %.1f MB/s instant\n", mb / driver_s, mb / instant_s);
   std::fflush(stdout);
 
 #ifdef LUMO_HAVE_VTERM
@@ -110,16 +125,17 @@ int main() {
   VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_reset(screen, 1);
   // Fed in 4 KB reads, as a terminal reads its pseudo-terminal.
-  const double vterm_s = seconds_per_call(
+  const double vterm_s = best_seconds(
       [&] {
         for (std::size_t at = 0; at < utf8.size(); at += 4096) {
           vterm_input_write(vt, utf8.data() + at, std::min<std::size_t>(4096, utf8.size() - at));
         }
       },
-      3);
+      kRuns);
   vterm_free(vt);
   std::printf("libvterm (screen layer, the same art as UTF-8): %.1f MB of art/s\n", mb / vterm_s);
-  std::printf("ratio: the driver is %.1f times as fast as libvterm\n", vterm_s / driver_s);
+  std::printf("ratio: the driver is %.1f times as fast as libvterm paced, %.1f times instant\n",
+              vterm_s / driver_s, vterm_s / instant_s);
 #else
   std::printf("libvterm not found at build time: no comparison\n");
 #endif

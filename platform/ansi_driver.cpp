@@ -1,6 +1,7 @@
 #include "platform/ansi_driver.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/display.h"
 #include "platform/host.h"
@@ -20,6 +21,14 @@ bool is_control(std::uint8_t byte) {
   return byte == kBel || byte == kBs || byte == kLf || byte == kCr;
 }
 
+// The bytes that end a run of text: ESC and the controls. One look-up a
+// byte, for the loop every byte of art passes through.
+constexpr std::array<bool, 256> kEndsText = [] {
+  std::array<bool, 256> ends{};
+  for (const std::uint8_t byte : {kBel, kBs, kLf, kCr, kEsc}) ends[byte] = true;
+  return ends;
+}();
+
 }  // namespace
 
 // --- Layer one: the parser ---
@@ -37,11 +46,7 @@ void AnsiParser::feed(std::string_view bytes, AnsiSink& sink) {
     if (state_ == State::ground) {
       // Hand on the longest run of plain bytes in one call.
       std::size_t end = i;
-      while (end < bytes.size()) {
-        const auto b = static_cast<std::uint8_t>(bytes[end]);
-        if (b == kEsc || is_control(b)) break;
-        ++end;
-      }
+      while (end < bytes.size() && !kEndsText[static_cast<std::uint8_t>(bytes[end])]) ++end;
       if (end > i) sink.text(bytes.substr(i, end - i));
       if (end == bytes.size()) return;
       const auto b = static_cast<std::uint8_t>(bytes[end]);
@@ -52,6 +57,21 @@ void AnsiParser::feed(std::string_view bytes, AnsiSink& sink) {
       }
       i = end + 1;
       continue;
+    }
+    if (state_ == State::parameters) {
+      // Digits and separators, the bulk of a sequence, without a call each.
+      while (i < bytes.size()) {
+        const auto b = static_cast<std::uint8_t>(bytes[i]);
+        if (b >= '0' && b <= '9') {
+          digit(b);
+        } else if (b == ';') {
+          separator();
+        } else {
+          break;
+        }
+        ++i;
+      }
+      if (i == bytes.size()) return;
     }
     const auto b = static_cast<std::uint8_t>(bytes[i++]);
     if (state_ == State::escape) {
@@ -83,21 +103,12 @@ void AnsiParser::parameter_byte(std::uint8_t b, AnsiSink& sink) {
     return;
   }
   if (b >= '0' && b <= '9') {
-    if (!param_started_) {
-      param_started_ = true;
-      current_ = params_.count < AnsiParams::kMax ? params_.count++ : -1;
-      if (current_ >= 0) params_.values[current_] = 0;
-    }
-    if (current_ >= 0) {
-      std::uint8_t& value = params_.values[current_];
-      value = static_cast<std::uint8_t>(value * 10 + (b - '0'));  // one byte: mod 256
-    }
+    digit(b);
     return;
   }
   switch (b) {
     case ';':
-      if (!param_started_ && params_.count < AnsiParams::kMax) params_.values[params_.count++] = 0;
-      param_started_ = false;
+      separator();
       return;
     case '=':
     case '?':

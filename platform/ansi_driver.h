@@ -45,6 +45,23 @@ class AnsiParser {
   enum class State { ground, escape, parameters, quoted };
   void start_sequence();
   void parameter_byte(std::uint8_t byte, AnsiSink& sink);
+  // Here, not in the .cpp: the parameter loop runs them for most bytes of
+  // a sequence and they must not cost a call.
+  void digit(std::uint8_t byte) {
+    if (!param_started_) {
+      param_started_ = true;
+      current_ = params_.count < AnsiParams::kMax ? params_.count++ : -1;
+      if (current_ >= 0) params_.values[current_] = 0;
+    }
+    if (current_ >= 0) {
+      std::uint8_t& value = params_.values[current_];
+      value = static_cast<std::uint8_t>(value * 10 + (byte - '0'));  // one byte: mod 256
+    }
+  }
+  void separator() {
+    if (!param_started_ && params_.count < AnsiParams::kMax) params_.values[params_.count++] = 0;
+    param_started_ = false;
+  }
 
   State state_ = State::ground;
   AnsiParams params_{};

@@ -77,14 +77,48 @@ void Console::write(std::string_view bytes) {
 }
 
 void Console::write_piece(std::string_view bytes) {
-  const std::string expanded = expand_tabs(bytes);
+  // Art rarely holds a tab: then the bytes go on as they are, uncopied.
+  if (bytes.find(static_cast<char>(kTab)) == std::string_view::npos) {
+    count_columns(bytes);
+    show(bytes);
+    return;
+  }
+  show(expand_tabs(bytes));
+}
+
+void Console::show(std::string_view bytes) {
   if (driver_loaded_) {
-    driver_->write(expanded);
+    driver_->write(bytes);
     return;
   }
   Teletype tty(display_, host_);
-  for (const char c : expanded) tty.put(static_cast<std::uint8_t>(c));
+  for (const char c : bytes) tty.put(static_cast<std::uint8_t>(c));
   display_.touch();
+}
+
+// DOS's column after bytes without a tab: only what follows the last CR counts.
+void Console::count_columns(std::string_view bytes) {
+  const std::size_t cr = bytes.rfind(static_cast<char>(kCr));
+  if (cr != std::string_view::npos) {
+    dos_column_ = 0;
+    bytes.remove_prefix(cr + 1);
+  }
+  if (bytes.find(static_cast<char>(kBs)) == std::string_view::npos) {
+    dos_column_ += static_cast<int>(
+        std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<std::uint8_t>(c) >= 0x20; }));
+    return;
+  }
+  for (const char c : bytes) advance_column(static_cast<std::uint8_t>(c));
+}
+
+void Console::advance_column(std::uint8_t byte) {
+  if (byte == kCr) {
+    dos_column_ = 0;
+  } else if (byte == kBs) {
+    if (dos_column_ > 0) --dos_column_;
+  } else if (byte >= 0x20) {
+    ++dos_column_;
+  }
 }
 
 // DOS expands tabs before the bytes reach the console driver, resident ANSI
@@ -103,13 +137,7 @@ std::string Console::expand_tabs(std::string_view bytes) {
       } while (dos_column_ % 8 != 0);
       continue;
     }
-    if (byte == kCr) {
-      dos_column_ = 0;
-    } else if (byte == kBs) {
-      if (dos_column_ > 0) --dos_column_;
-    } else if (byte >= 0x20) {
-      ++dos_column_;
-    }
+    advance_column(byte);
     out += c;
   }
   return out;

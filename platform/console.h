@@ -2,6 +2,7 @@
 // DOS console output: what a program's writes to standard output become on
 // the screen. Without the resident ANSI driver the BIOS teletype draws the
 // bytes; with it loaded (ansi.com /q) escape sequences are interpreted.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,7 +32,10 @@ class Console {
 
  private:
   void write_piece(std::string_view bytes);
+  void show(std::string_view bytes);
   std::string expand_tabs(std::string_view bytes);
+  void count_columns(std::string_view bytes);
+  void advance_column(std::uint8_t byte);
 
   Display& display_;
   Host& host_;

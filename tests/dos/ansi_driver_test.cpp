@@ -116,6 +116,9 @@ const DriverCase kTabCases[] = {
      {{5, 20, ' ', 0x07}, {5, 21, ' ', 0x07}, {5, 22, 'X', 0x07}}},
     {"tab after a line end: CR starts the count afresh", "abcdefghij\r\n\tX", 2, 10,
      {{2, 8, ' ', 0x07}, {2, 9, 'X', 0x07}}},
+    {"tab after a backspace: BS takes one off the count", "abc\b\tX", 1, 10, {{1, 3, ' ', 0x07}, {1, 9, 'X', 0x07}}},
+    {"backspaces at a line's start keep the count at 0", "ab\r\nx\b\b\tY", 2, 10,
+     {{2, 1, ' ', 0x07}, {2, 8, ' ', 0x07}, {2, 9, 'Y', 0x07}}},
     {"tab after a colour at a line's start", "\x1b[44m\tX\r\n\x1b[0m\tY", 2, 7,
      {{1, 1, ' ', 0x17}, {1, 4, ' ', 0x17}, {1, 5, 'X', 0x17}, {2, 5, ' ', 0x07}, {2, 6, 'Y', 0x07}}},
 };
@@ -263,6 +266,20 @@ class JoiningSink : public RecordingSink {
   bool in_text_ = false;
 };
 
+// The screen after the console was given `input` in writes of the sizes
+// `pieces`, with the driver loaded, paced or instant.
+std::string console_screen(std::string_view input, const std::vector<std::size_t>& pieces, bool instant) {
+  HeadlessHost host;
+  Machine machine(host, ".");
+  machine.work.set_instant(instant);
+  machine.console.load_driver();
+  for (const std::size_t size : pieces) {
+    machine.console.write(input.substr(0, size));
+    input.remove_prefix(size);
+  }
+  return machine.display.dump();
+}
+
 std::string parse_pieces(std::string_view bytes, std::size_t cut) {
   AnsiParser parser;
   JoiningSink sink;
@@ -283,16 +300,24 @@ TEST(AnsiSplitTest, TheSameEventsAndCellsHoweverTheWritesAreCut) {
     for (std::size_t cut = 1; cut < input.size(); ++cut) {
       ASSERT_EQ(parse_pieces(input, cut), whole_events) << "cut after byte " << cut;
     }
-    // The whole console and driver, one byte a write: cut everywhere at once.
-    HeadlessHost host_whole;
-    Machine whole(host_whole, ".");
-    whole.console.load_driver();
-    whole.console.write(input);
-    HeadlessHost host_bytes;
-    Machine bytes(host_bytes, ".");
-    bytes.console.load_driver();
-    for (const char byte : input) bytes.console.write(std::string_view(&byte, 1));
-    EXPECT_EQ(bytes.display.dump(), whole.display.dump());
+    // The whole console and driver: paced (cut where frames fall), instant
+    // (never cut), and one byte a write (cut everywhere at once).
+    const std::string instant = console_screen(input, {input.size()}, true);
+    EXPECT_EQ(console_screen(input, {input.size()}, false), instant) << "paced";
+    EXPECT_EQ(console_screen(input, std::vector<std::size_t>(input.size(), 1), false), instant) << "byte by byte";
+  }
+}
+
+// Two writes, cut at every point: the tab expansion's count carries over
+// from a write without a tab (the fast path) to one with.
+TEST(AnsiSplitTest, TheTabCountCarriesOverFromWriteToWrite) {
+  for (const DriverCase& c : kTabCases) {
+    const std::string input = c.input;
+    SCOPED_TRACE(testing::PrintToString(input));
+    const std::string whole = console_screen(input, {input.size()}, true);
+    for (std::size_t cut = 1; cut < input.size(); ++cut) {
+      EXPECT_EQ(console_screen(input, {cut, input.size() - cut}, true), whole) << "cut after byte " << cut;
+    }
   }
 }
 
