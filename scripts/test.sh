@@ -3,7 +3,10 @@
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Under CI a compiler warning fails the build.
+werror=OFF
+if [ -n "$CI" ]; then werror=ON; fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_WERROR=$werror >/dev/null
 cmake --build build --parallel
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
 # clang-tidy and clang-format: any finding fails.

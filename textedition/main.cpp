@@ -28,8 +28,10 @@ Files:
   lumo01.asc   written (an older one is overwritten)
 
 Exit status:
-  0   done (without data.dat it says so all the same, and writes nothing)
-  1   it could not start (a foreign data/, or no data/ could be made)
+  0   lumo01.asc was written (or a failure report ended the run)
+  1   no lumo01.asc came out (no data.dat, or none in it: the last line
+      says "was not created"), or it could not start (a foreign data/, or
+      no data/ could be made)
   2   a bad command line
   70  an internal error
   130 Ctrl-C; 128+N on signal N

@@ -204,7 +204,9 @@ TEST_F(InterpreterTest, ASignalDuringACopyComesWhenTheCopyIsDone) {
   ASSERT_TRUE(seen) << "no copy seen under way";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_FALSE(copying()) << "a temporary file is left";
-  if (exists("out.bin")) EXPECT_EQ(std::filesystem::file_size(root() / "out.bin"), big.size());
+  if (exists("out.bin")) {
+    EXPECT_EQ(std::filesystem::file_size(root() / "out.bin"), big.size());
+  }
 }
 
 // A host that notes, at each beep, whether the keyboard belonged to a command.

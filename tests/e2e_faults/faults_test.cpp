@@ -83,15 +83,6 @@ class ReadOnly {
   bool works_ = false;
 };
 
-// A process id that belonged to a process that has ended.
-pid_t dead_pid() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
-}
-
 // Runs `body` in a child process that then dies of SIGKILL, as a run does
 // that is killed with kill -9: nothing of its own clean-up happens.
 void in_killed_child(const std::function<void()>& body) {

@@ -43,7 +43,9 @@ TEST(Utf8, DecodesChecksAndMeasures) {
     const Utf8Char got = decode_utf8(c.bytes);
     EXPECT_EQ(got.kind, c.kind);
     EXPECT_EQ(got.length, c.length);
-    if (c.kind == Kind::character) EXPECT_EQ(got.code_point, c.code_point);
+    if (c.kind == Kind::character) {
+      EXPECT_EQ(got.code_point, c.code_point);
+    }
   }
 }
 

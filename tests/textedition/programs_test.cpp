@@ -117,7 +117,9 @@ TEST(Programs, CommandLinesAreAnsweredOrRefusedWithoutTouchingAnything) {
     SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
     if (!fs::exists(build_dir() / c.program)) GTEST_SKIP() << "needs build/" << c.program;
     TempDir dir;
-    if (have_magazine()) ASSERT_TRUE(copy_magazine(dir.path()));
+    if (have_magazine()) {
+      ASSERT_TRUE(copy_magazine(dir.path()));
+    }
     const auto before = snapshot(dir.path());
     const Streams ran = run_program(dir.path(), c.program, c.arguments);
     EXPECT_EQ(ran.exit_code, c.exit_code) << ran.err;
