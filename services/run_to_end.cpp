@@ -3,12 +3,11 @@
 #include <exception>
 
 #include "platform/host.h"
-#include "services/data_directory.h"
 #include "services/failure.h"
 
 namespace lumo {
 
-RunEnd run_to_end(const std::function<void()>& program) {
+RunEnd run_to_end(DataDirectory& data_directory, const std::function<void()>& program) {
   RunEnd end;
   try {
     program();
@@ -22,7 +21,7 @@ RunEnd run_to_end(const std::function<void()>& program) {
     end.ended_itself = false;
     end.internal_error = error.what();
   }
-  remove_own_data_directory();
+  data_directory.remove();
   return end;
 }
 

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "services/data_directory.h"
+
 namespace lumo {
 
 struct RunEnd {
@@ -14,9 +16,9 @@ struct RunEnd {
 };
 
 // Runs `program` (which leaves by ProgramEnd, Interrupted or an exception),
-// then removes the data directory this run made while the signal handlers
+// then removes the data directory this run made (`data_directory`) while the signal handlers
 // are still in place (a signal then finishes the removal). The caller gives
 // the terminal back afterwards and says the internal error, if any.
-RunEnd run_to_end(const std::function<void()>& program);
+RunEnd run_to_end(DataDirectory& data_directory, const std::function<void()>& program);
 
 }  // namespace lumo

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "services/data_directory.h"
 #include "services/failure.h"
 
 namespace lumo {
@@ -28,6 +29,9 @@ class Runtime {
   explicit Runtime(Machine& machine);
 
   Machine& machine() { return machine_; }
+  // The data directory this run unpacks into (see issue_unpack.h).
+  DataDirectory& data_directory() { return data_directory_; }
+  const DataDirectory& data_directory() const { return data_directory_; }
 
   // --- Text screen and keyboard ---
   // Foreground 0-31 (16-31 blink), background 0-15 (taken mod 8); a missing one is kept.
@@ -125,6 +129,7 @@ class Runtime {
   bool wait_for_new_press(std::int64_t deadline_us, WaitReason reason);
 
   Machine& machine_;
+  DataDirectory data_directory_;
   int foreground_ = 7;
   int background_ = 0;
   int row_ = 1;

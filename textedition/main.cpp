@@ -8,7 +8,8 @@
 #include "platform/program_options.h"
 #include "platform/host_shared/exit_guard.h"
 #include "platform/terminal/line_host.h"
-#include "services/data_directory.h"
+#include "services/issue_unpack.h"
+#include "services/leftovers.h"
 #include "services/run_to_end.h"
 #include "services/runtime.h"
 #include "textedition/textedition.h"
@@ -52,17 +53,17 @@ int main(int argc, char** argv) {
   if (!lumo::prepare_start(start, "textedition")) return 1;
 
   // Interrupt signals remove the data directory and end the program at once.
-  lumo::exit_guard::set_clean_up([] { lumo::remove_own_data_directory(); });
+  lumo::exit_guard::set_clean_up([] { lumo::remove_claimed_data_directory(); });
   lumo::exit_guard::install_without_terminal();
   lumo::LineHost host;
   lumo::Machine machine(host, start);
   machine.work.set_instant(true);  // lines, not a screen: nothing to watch being drawn
   if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
   lumo::Runtime runtime(machine);
-  const lumo::RunEnd end = lumo::run_to_end([&] { lumo::run_textedition(runtime); });
+  const lumo::RunEnd end = lumo::run_to_end(runtime.data_directory(), [&] { lumo::run_textedition(runtime); });
   // The host writes the screen's rows as lines; finish() writes the last ones.
   host.finish();
   if (!end.internal_error.empty()) std::cerr << "textedition: internal error: " << end.internal_error << '\n';
-  if (const auto problem = lumo::unpack_problem()) std::cerr << "textedition: " << *problem << '\n';
+  if (const auto problem = lumo::unpack_problem(runtime)) std::cerr << "textedition: " << *problem << '\n';
   return end.exit_code;
 }

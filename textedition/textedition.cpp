@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "platform/dos/names.h"
-#include "services/data_directory.h"
+#include "services/issue_unpack.h"
 
 namespace lumo {
 namespace {
@@ -14,10 +14,10 @@ namespace fs = std::filesystem;
 
 // True when the starting directory holds the edition the data directory
 // holds, byte for byte: what the copy made, not an older edition.
-bool edition_arrived(const fs::path& data_dir, const fs::path& start) {
+bool edition_arrived(const Runtime& rt, const fs::path& data_dir, const fs::path& start) {
   const auto unpacked = dos_names::find_entry(data_dir, "lumo01.asc");
   const auto copied = dos_names::find_entry(start, "lumo01.asc");
-  if (!unpacked || !copied || !is_own_data_directory(data_dir)) return false;
+  if (!unpacked || !copied || !rt.data_directory().owns(data_dir)) return false;
   std::error_code ec;
   if (!fs::is_regular_file(*copied, ec) || fs::file_size(*unpacked, ec) != fs::file_size(*copied, ec) || ec)
     return false;
@@ -46,7 +46,7 @@ void build_edition(Runtime& rt) {
   rt.print_line("Calculating . . . ");
   show_lines(rt);
   rt.run_command("copy lumo01.asc .. >nul:");
-  const bool created = edition_arrived(rt.machine().dos.current_directory(), start);
+  const bool created = edition_arrived(rt, rt.machine().dos.current_directory(), start);
   if (prepare_clean_up(rt)) {
     rt.run_command("copy dk.exe .. >nul:");
     rt.run_command("cd ..");
@@ -55,7 +55,7 @@ void build_edition(Runtime& rt) {
   }
   // Without the archive there is no dk.exe: the directory this run made
   // goes all the same.
-  remove_own_data_directory();
+  rt.data_directory().remove();
   if (!created) {
     // Nothing came out of the archive (none, or not one of ours): no claim.
     rt.print_line("File : lumo01.asc was not created ");

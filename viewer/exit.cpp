@@ -3,7 +3,7 @@
 // sign-off, the end.
 #include <cmath>
 
-#include "services/data_directory.h"
+#include "services/issue_unpack.h"
 #include "viewer/flow.h"
 #include "viewer/pacing.h"
 
@@ -42,7 +42,7 @@ void clean_up_and_end(Viewer& v) {
   rt.run_command("kvx.com");
   // When dk.exe could not do its work (no archive, so no dk.exe), the
   // directory this run made would stay behind: it goes all the same.
-  remove_own_data_directory();
+  rt.data_directory().remove();
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // passed through, so the stack stays flat however long the reader stays.
 #include "viewer/flow.h"
 
-#include "services/data_directory.h"
+#include "services/issue_unpack.h"
 
 namespace lumo {
 namespace {

@@ -11,7 +11,8 @@
 #include "platform/host_shared/exit_guard.h"
 #include "platform/terminal/terminal_host.h"
 #include "platform/window/window_host.h"
-#include "services/data_directory.h"
+#include "services/issue_unpack.h"
+#include "services/leftovers.h"
 #include "services/run_to_end.h"
 #include "services/runtime.h"
 #include "viewer/flow.h"
@@ -63,10 +64,10 @@ int run_viewer(lumo::Host& host, const std::filesystem::path& start, bool fast,
   lumo::Viewer viewer(runtime);
   // Only after the data directory's removal is the screen given back:
   // leave() puts back the default actions of the signals.
-  const lumo::RunEnd end = lumo::run_to_end([&] { lumo::run_magview(viewer); });
+  const lumo::RunEnd end = lumo::run_to_end(runtime.data_directory(), [&] { lumo::run_magview(viewer); });
   leave(end.ended_itself ? &machine.display : nullptr);  // closing art above the prompt
   if (!end.internal_error.empty()) std::cerr << "magview: internal error: " << end.internal_error << '\n';
-  if (const auto problem = lumo::unpack_problem()) std::cerr << "magview: " << *problem << '\n';
+  if (const auto problem = lumo::unpack_problem(runtime)) std::cerr << "magview: " << *problem << '\n';
   return end.exit_code;
 }
 
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
 
   // The signal path removes the data directory too; run_viewer() does it
   // on every other way out.
-  lumo::exit_guard::set_clean_up([] { lumo::remove_own_data_directory(); });
+  lumo::exit_guard::set_clean_up([] { lumo::remove_claimed_data_directory(); });
   if (window) {
     lumo::WindowHost host(aspect);
     if (const auto reason = host.enter("THE LUMO MAGAZINE")) {

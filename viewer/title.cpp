@@ -2,7 +2,7 @@
 #include <string>
 
 #include "viewer/cp437_text.h"
-#include "services/data_directory.h"
+#include "services/issue_unpack.h"
 #include "viewer/flow.h"
 
 namespace lumo {

@@ -12,7 +12,7 @@
 #include "platform/machine.h"
 #include "platform/screen_state.h"
 #include "platform/web/web_host.h"
-#include "services/data_directory.h"
+#include "services/leftovers.h"
 #include "services/run_to_end.h"
 #include "services/runtime.h"
 #include "textedition/textedition.h"

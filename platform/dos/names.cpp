@@ -101,6 +101,10 @@ bool is_nul_device(std::string_view dos_name) {
   return iequals(std::string_view(name).substr(0, dot), "NUL");
 }
 
+bool can_hold(std::string_view stored) {
+  return std::all_of(stored.begin(), stored.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
 std::optional<fs::path> find_entry(const fs::path& dir, std::string_view name) {
   // "." and ".." are no entries: the exact-name shortcut below would
   // otherwise hand back the directory itself or its parent.

@@ -42,6 +42,11 @@ bool matches(std::string_view pattern, std::string_view host_name);
 // "nul", "NUL:", "nul.txt" and "x\nul" all name NUL.
 bool is_nul_device(std::string_view dos_name);
 
+// True when every byte of a stored name (an archive entry's) is one a DOS
+// name can hold here: printable ASCII. Control bytes (a line feed) and the
+// bytes of UTF-8 or another character set are not.
+bool can_hold(std::string_view stored);
+
 // The entry of dir whose name equals name without regard to case (an exact
 // match first), if any. "." and "..", and names with a NUL byte or a
 // separator never match.

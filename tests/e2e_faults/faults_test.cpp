@@ -21,7 +21,9 @@
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "platform/programs/program.h"
-#include "services/data_directory.h"
+#include "services/issue_unpack.h"
+#include "services/leftovers.h"
+#include "services/marked_removal.h"
 #include "services/runtime.h"
 #include "tests/dos/zip_builder.h"
 #include "tests/harness/magazine_screens.h"
@@ -164,7 +166,8 @@ TEST_F(Faults, LeftoversOfKilledRunsAreRemovedByTheNextStart) {
       {"killed during the unpack, temporary files left",
        [&] {
          ASSERT_TRUE(fs::create_directory(mag() / "data"));
-         ASSERT_TRUE(claim_data_directory(mag()));
+         DataDirectory claimed;
+         ASSERT_EQ(claimed.claim(mag()), DataDirectory::Claim::claimed);
          fs::copy_file(mag() / "data.dat", mag() / "data" / ".lumo-copy-Ab12Cd");
          write_file(mag() / "data" / ".lumo-unpack-x7Yz9Q", "half of a file");
          write_file(mag() / "data" / "mag1.dat", "the first bytes");
@@ -172,7 +175,8 @@ TEST_F(Faults, LeftoversOfKilledRunsAreRemovedByTheNextStart) {
       {"killed right after md, an empty marked directory",
        [&] {
          ASSERT_TRUE(fs::create_directory(mag() / "data"));
-         ASSERT_TRUE(claim_data_directory(mag()));
+         DataDirectory claimed;
+         ASSERT_EQ(claimed.claim(mag()), DataDirectory::Claim::claimed);
        }},
       {"killed after the whole unpack",
        [&] {
@@ -207,7 +211,8 @@ TEST_F(Faults, ALeftoverRemovalCutShortIsFinishedByTheNextStart) {
     SCOPED_TRACE(blocking);
     in_killed_child([&] {
       ASSERT_TRUE(fs::create_directory(mag() / "data"));
-      ASSERT_TRUE(claim_data_directory(mag()));
+      DataDirectory claimed;
+      ASSERT_EQ(claimed.claim(mag()), DataDirectory::Claim::claimed);
       for (int i = 0; i < 8; ++i) write_file(mag() / "data" / (".lumo-unpack-" + std::to_string(i)), "part");
       write_file(mag() / "data" / blocking / ".lumo-unpack-x", "part");
     });
@@ -286,7 +291,8 @@ TEST_F(Faults, ALeftDkCopyIsNamedAndLeftAlone) {
 TEST_F(Faults, ARefusalNamesThePathToDealWith) {
   in_killed_child([&] {
     ASSERT_TRUE(fs::create_directory(mag() / "data"));
-    ASSERT_TRUE(claim_data_directory(mag()));
+    DataDirectory claimed;
+    ASSERT_EQ(claimed.claim(mag()), DataDirectory::Claim::claimed);
   });
   write_file(mag() / "data" / "notes.txt", "the reader wrote this meanwhile");
   const ShellRun run = textedition();

@@ -9,7 +9,8 @@
 #include <system_error>
 
 #include "tests/fuzz/scratch.h"
-#include "services/data_directory.h"
+#include "services/leftovers.h"
+#include "services/marked_removal.h"
 
 namespace fs = std::filesystem;
 

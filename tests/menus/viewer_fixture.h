@@ -42,7 +42,7 @@ class ViewerFixture : public ::testing::Test {
     session_ = std::make_unique<Session>();
     std::filesystem::create_directories(data_dir());
     // As the unpack leaves it: this run's own data directory, current.
-    ASSERT_TRUE(claim_data_directory(root_dir()));
+    ASSERT_EQ(session_->runtime.data_directory().claim(root_dir()), DataDirectory::Claim::claimed);
     session_->machine.dos.set_current_directory(data_dir());
     for (const char* art : kArtFiles) write_file(art, "");
     viewer_ = std::make_unique<Viewer>(session_->runtime);

@@ -35,8 +35,9 @@ TEST(RunToEnd, EachWayOutGivesItsCodeAndRemovesTheDataDirectory) {
     SCOPED_TRACE(c.what);
     const test::TempDir start;
     ASSERT_TRUE(std::filesystem::create_directory(start.path() / "data"));
-    ASSERT_TRUE(claim_data_directory(start.path()));
-    const RunEnd end = run_to_end(c.program);
+    DataDirectory own;
+    ASSERT_EQ(own.claim(start.path()), DataDirectory::Claim::claimed);
+    const RunEnd end = run_to_end(own, c.program);
     EXPECT_EQ(end.exit_code, c.exit_code);
     EXPECT_EQ(end.ended_itself, c.ended_itself);
     EXPECT_EQ(end.internal_error, c.internal_error);

@@ -1,6 +1,9 @@
 // A directory named data that stands in the starting directory is left
 // exactly as it is, unless it is provably a leftover of a run of ours.
-#include "services/data_directory.h"
+#include "services/issue_unpack.h"
+#include "services/leftovers.h"
+#include "services/marked_removal.h"
+#include "services/run_marker.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -30,6 +33,69 @@ void write_marker(const fs::path& dir, long pid,
   std::string text = "LUMO RUN MARKER 1\npid " + std::to_string(pid) + "\n";
   for (const auto& [name, size] : files) text += "file " + std::to_string(size) + " " + name + "\n";
   write_file(dir / std::string(kRunMarkerName), text);
+}
+
+void write_marker(const fs::path& dir, const ProcessIdentity& owner) {
+  std::string text = "LUMO RUN MARKER 1\npid " + std::to_string(owner.pid) + "\n";
+  if (owner.start_ticks) text += "start " + std::to_string(*owner.start_ticks) + "\n";
+  if (!owner.boot_id.empty()) text += "boot " + owner.boot_id + "\n";
+  write_file(dir / std::string(kRunMarkerName), text);
+}
+
+// A process id is not enough: the id is reused (after a reboot, or by
+// another PID namespace, where a killed run was process 1), and a run killed
+// a moment ago may linger as a zombie. Only a live process with the
+// recorded start time on the recorded boot still owns its directory.
+TEST(DataDirectory, AMarkerCountsAsLiveOnlyForTheSameProcessOnTheSameBoot) {
+  const ProcessIdentity parent = identity_of(::getppid()).value();
+  ASSERT_TRUE(parent.start_ticks.has_value());
+  ASSERT_FALSE(parent.boot_id.empty());
+  ProcessIdentity other_start = parent;
+  *other_start.start_ticks += 1;
+  ProcessIdentity other_boot = parent;
+  other_boot.boot_id = "00000000-0000-4000-8000-000000000000";
+  ProcessIdentity init_of_a_container = parent;
+  init_of_a_container.pid = 1;
+  *init_of_a_container.start_ticks = identity_of(1).value().start_ticks.value() + 12345;
+  // A child that has ended but is not yet reaped.
+  const pid_t zombie = ::fork();
+  if (zombie == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const ProcessIdentity ended = identity_of(zombie).value();
+  ::kill(zombie, SIGKILL);
+  for (;;) {
+    std::ifstream stat("/proc/" + std::to_string(zombie) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    if (line.find(") Z ") != std::string::npos) break;
+    ::usleep(1000);
+  }
+  struct Case {
+    const char* what;
+    ProcessIdentity owner;
+    bool live;
+  };
+  const Case kCases[] = {
+      {"the run itself, still going", parent, true},
+      {"the same id, started at another time", other_start, false},
+      {"the same process on another boot", other_boot, false},
+      {"process 1 of a namespace, now another process 1", init_of_a_container, false},
+      {"a zombie of the killed run", ended, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(still_running(c.owner), c.live);
+    ViewerRun run(false);
+    const fs::path data = run.dir.path() / "data";
+    fs::create_directory(data);
+    write_marker(data, c.owner);
+    const auto refusal = prepare_data_directory(run.dir.path(), "magview");
+    EXPECT_EQ(refusal.has_value(), c.live) << refusal.value_or("");
+    EXPECT_EQ(fs::exists(data), c.live);
+  }
+  ::waitpid(zombie, nullptr, 0);
 }
 
 TEST(DataDirectory, AReadersDirectoryIsRefusedAndLeftExactlyAsItWas) {
@@ -137,19 +203,20 @@ TEST(DataDirectory, OnlyAnEmptyFreshDirectoryIsMarkedAndOnlyOurOwnIsRemoved) {
   ViewerRun run(false);
   const fs::path data = run.dir.path() / "data";
   write_file(data / "letter.txt", "dear reader");
-  EXPECT_FALSE(claim_data_directory(run.dir.path()));
+  DataDirectory& own = run.rt.data_directory();
+  EXPECT_EQ(own.claim(run.dir.path()), DataDirectory::Claim::taken);
   EXPECT_FALSE(fs::exists(data / std::string(kRunMarkerName)));
-  EXPECT_TRUE(remove_own_data_directory()) << "nothing of this run's to remove";
+  EXPECT_TRUE(own.remove()) << "nothing of this run's to remove";
   EXPECT_TRUE(fs::exists(data / "letter.txt"));
 
   fs::remove_all(data);
   fs::create_directory(data);
-  ASSERT_TRUE(claim_data_directory(run.dir.path()));
+  ASSERT_EQ(own.claim(run.dir.path()), DataDirectory::Claim::claimed);
   ASSERT_TRUE(fs::exists(data / std::string(kRunMarkerName)));
   write_file(data / "sub" / "deep" / "x.dat", "x");
   fs::create_symlink(run.dir.path() / "outside.txt", data / "link");
   write_file(run.dir.path() / "outside.txt", "kept");
-  EXPECT_TRUE(remove_own_data_directory());
+  EXPECT_TRUE(own.remove());
   EXPECT_FALSE(fs::exists(data));
   EXPECT_TRUE(fs::exists(run.dir.path() / "outside.txt")) << "a link is removed, not followed";
 }

@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "platform/cp437.h"
-#include "services/data_directory.h"
+#include "services/issue_unpack.h"
 #include "tests/viewer/viewer_run.h"
 
 namespace lumo::test {
@@ -162,7 +162,7 @@ TEST_F(Exit, ARunCutOffBetweenTheDkCopyAndItsDelLeavesNoCopy) {
   });
   EXPECT_THROW(run_exit(), Interrupted);
   ASSERT_TRUE(cut);
-  EXPECT_TRUE(remove_own_data_directory());  // as main() does on every way out
+  EXPECT_TRUE(run.rt.data_directory().remove());  // as main() does on every way out
   EXPECT_FALSE(fs::exists(run.dir.path() / "dk.exe"));
   EXPECT_FALSE(fs::exists(run.dir.path() / "data"));
 }
