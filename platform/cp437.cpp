@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/utf8.h"
@@ -32,6 +33,12 @@ constexpr std::array<char32_t, 128> kHigh = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
+// cp437_to_ascii of bytes 0x00-0x1F and 0x80-0xFF, row by row as the tables above.
+constexpr std::string_view kLowAscii = " oo*****#o#*****><|!PS#|^v><L-^v";
+constexpr std::string_view kHighAscii =
+    "CueaaaaceeeiiiAA" "EaAooouuyOUcLYPf" "aiounNao?--//!<>" "###|++++++|+++++"
+    "++++-++++++++-++" "+++++++++++#####" "aBGpSsutFOOd8fen" "=+><()/~o..vn2# ";
+
 const std::unordered_map<char32_t, std::uint8_t>& reverse_table() {
   static const auto* table = [] {
     auto* map = new std::unordered_map<char32_t, std::uint8_t>();
@@ -54,6 +61,13 @@ char32_t cp437_to_unicode(std::uint8_t byte) {
   if (byte == 0x7F) return 0x2302;
   if (byte < 0x80) return byte;
   return kHigh[byte - 0x80];
+}
+
+char cp437_to_ascii(std::uint8_t byte) {
+  if (byte < 0x20) return kLowAscii[byte];
+  if (byte == 0x7F) return '^';  // the house
+  if (byte < 0x80) return static_cast<char>(byte);
+  return kHighAscii[byte - 0x80];
 }
 
 void append_utf8(std::string& out, char32_t cp) {

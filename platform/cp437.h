@@ -10,6 +10,11 @@ namespace lumo {
 // 0x00 maps to U+0020 and 0xFF to U+00A0: both show as blanks.
 char32_t cp437_to_unicode(std::uint8_t byte);
 
+// The nearest printable ASCII character, for a terminal whose character set
+// lacks the glyph: '+' '-' '|' for line drawing, '#' for blocks and shades,
+// letters without their accents. 0x00 and 0xFF are blanks.
+char cp437_to_ascii(std::uint8_t byte);
+
 // The glyph as UTF-8.
 std::string cp437_to_utf8(std::uint8_t byte);
 std::string cp437_string_to_utf8(std::string_view bytes);

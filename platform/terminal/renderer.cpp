@@ -4,7 +4,6 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/cp437.h"
 
 namespace lumo {
 namespace {
@@ -41,18 +40,6 @@ std::string lines_within(const std::string& text, int cols, int rows) {
 }
 
 }  // namespace
-
-const std::string& Renderer::glyph(std::uint8_t byte) {
-  static const auto* table = [] {
-    auto* glyphs = new std::array<std::string, 256>();
-    for (int b = 0; b < 256; ++b) {
-      const bool blank = b == 0x00 || b == 0xFF;
-      (*glyphs)[b] = blank ? std::string(" ") : cp437_to_utf8(static_cast<std::uint8_t>(b));
-    }
-    return glyphs;
-  }();
-  return (*table)[byte];
-}
 
 std::string Renderer::too_small_message(int cols, int rows) {
   return "the magazine needs an 80x25 terminal, this one is " + std::to_string(cols) + "x" +
@@ -117,7 +104,7 @@ void Renderer::move_to(std::string& out, int row, int col) {
     for (int c = cursor_col_; c < col && rewritable; ++c) {
       const Shown& cell = front_[row * Display::kCols + c];
       rewritable = cell.valid && cell.fg == pen_fg_ && cell.bg == pen_bg_;
-      if (rewritable) gap += glyph(cell.ch);
+      if (rewritable) gap += glyphs_[cell.ch];
     }
     const std::string jump = "\x1b[" + (col - cursor_col_ > 1 ? std::to_string(col - cursor_col_) : "") + "C";
     out += rewritable && gap.size() <= jump.size() ? gap : jump;
@@ -213,7 +200,7 @@ std::string Renderer::frame(const Display& display, bool blink_lit) {
       if (front == want) continue;
       move_to(body, row, col);
       set_pen(body, want.fg, want.bg);
-      body += glyph(want.ch);
+      body += glyphs_[want.ch];
       front = want;
       // Without autowrap the cursor stays on the last column; elsewhere it
       // moves on.
@@ -229,7 +216,7 @@ std::string Renderer::frame(const Display& display, bool blink_lit) {
   return "\x1b[?2026h" + body + "\x1b[?2026l";
 }
 
-std::string final_picture(const Display& display, ColourMode mode) {
+std::string final_picture(const Display& display, ColourMode mode, const GlyphSet& glyphs) {
   const auto shows_something = [&display](int row) {
     for (int col = 1; col <= Display::kCols; ++col) {
       const Cell& cell = display.at(row, col);
@@ -259,7 +246,7 @@ std::string final_picture(const Display& display, ColourMode mode) {
         pen_fg = fg;
         pen_bg = bg;
       }
-      out += Renderer::glyph(cell.ch);
+      out += glyphs[cell.ch];
     }
     out += "\x1b[0m\r\n";
   }

@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/display.h"
 #include "platform/terminal/colours.h"
+#include "platform/terminal/glyph_set.h"
 
 namespace lumo {
 
@@ -17,9 +19,11 @@ class Renderer {
   // Blinking cells change phase this often (on, then off: about 2 Hz).
   static constexpr std::int64_t kBlinkHalfPeriodUs = 250'000;
 
-  explicit Renderer(ColourMode mode = ColourMode::indexed256) : mode_(mode) {}
+  explicit Renderer(ColourMode mode = ColourMode::indexed256, GlyphSet glyphs = GlyphSet())
+      : mode_(mode), glyphs_(std::move(glyphs)) {}
 
   ColourMode colour_mode() const { return mode_; }
+  const GlyphSet& glyphs() const { return glyphs_; }
   // The terminal's size; a change repaints everything.
   void set_terminal_size(int cols, int rows);
   // What the terminal shows is unknown (after a stop, or at the start): the
@@ -45,8 +49,6 @@ class Renderer {
     return (now_us / kBlinkHalfPeriodUs + 1) * kBlinkHalfPeriodUs;
   }
 
-  // The glyph sent for a screen byte: never a control byte; 0x00 and 0xFF blank.
-  static const std::string& glyph(std::uint8_t byte);
   static std::string too_small_message(int cols, int rows);
 
  private:
@@ -69,6 +71,7 @@ class Renderer {
   std::string small_terminal_frame();
 
   ColourMode mode_ = ColourMode::indexed256;
+  GlyphSet glyphs_;
   int cols_ = Display::kCols;
   int rows_ = Display::kRows;
   Grid front_{};
@@ -95,6 +98,6 @@ class Renderer {
 // if that is lower and the cursor stands past its first column: the
 // shell's prompt then comes where DOS's would, and a picture of up to 24
 // rows scrolls nothing away in an 80x25 terminal.
-std::string final_picture(const Display& display, ColourMode mode);
+std::string final_picture(const Display& display, ColourMode mode, const GlyphSet& glyphs);
 
 }  // namespace lumo

@@ -38,11 +38,16 @@ timespec timespec_from_us(std::int64_t us) {
 std::optional<std::string> TerminalHost::unusable_reason() {
   if (::isatty(STDIN_FILENO) == 0) return "the magazine needs a terminal: standard input is not one";
   if (::isatty(STDOUT_FILENO) == 0) return "the magazine needs a terminal: standard output is not one";
+  // Emacs's shell buffer and the like: every frame places the cursor.
+  if (const char* term = std::getenv("TERM"); term != nullptr && std::string_view(term) == "dumb") {
+    return "the magazine needs a terminal that can place the cursor, and TERM=dumb says this one cannot: "
+           "start it in a terminal emulator, or in a window of its own (--window)";
+  }
   return std::nullopt;
 }
 
 TerminalHost::TerminalHost(ConsoleFontDevice* console_font)
-    : renderer_(colour_mode_from_environment(std::getenv("TERM"), std::getenv("COLORTERM"))),
+    : renderer_(colour_mode_from_environment(std::getenv("TERM"), std::getenv("COLORTERM")), GlyphSet::from_locale()),
       own_console_font_(console_font == nullptr ? std::make_unique<IoctlConsoleFontDevice>(out_fd_) : nullptr),
       console_font_(console_font != nullptr ? *console_font : *own_console_font_, std::getenv("TERM")) {
   int fds[2] = {-1, -1};
@@ -80,7 +85,7 @@ void TerminalHost::leave(const Display* final_screen) {
   out += exit_guard::kLeaveSequence;
   // Still without output processing, so the picture's line ends go out as written.
   // The picture from the normal screen's top, as the PC's screen stood.
-  if (final_screen != nullptr) out += "\x1b[H\x1b[2J" + final_picture(*final_screen, renderer_.colour_mode());
+  if (final_screen != nullptr) out += "\x1b[H\x1b[2J" + final_picture(*final_screen, renderer_.colour_mode(), renderer_.glyphs());
   write_all(out);
   ::tcsetattr(in_fd_, TCSADRAIN, &saved_termios_);
   exit_guard::uninstall();

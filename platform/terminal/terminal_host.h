@@ -19,7 +19,8 @@ namespace lumo {
 
 class TerminalHost : public Host {
  public:
-  // A message when stdin or stdout is not a terminal.
+  // A message when stdin or stdout is not a terminal, or TERM=dumb (one
+  // that cannot place the cursor).
   static std::optional<std::string> unusable_reason();
 
   // console_font: how the Linux console's font is reached (by default its

@@ -207,7 +207,7 @@ void WindowHost::leave(const Display* final_screen) {
   SDL_Quit();  // video was all we had of SDL
   if (final_screen != nullptr && ::isatty(STDOUT_FILENO) != 0) {
     const ColourMode mode = colour_mode_from_environment(std::getenv("TERM"), std::getenv("COLORTERM"));
-    write_fully(STDOUT_FILENO, final_picture(*final_screen, mode));
+    write_fully(STDOUT_FILENO, final_picture(*final_screen, mode, GlyphSet::from_locale()));
   }
 }
 

@@ -150,7 +150,8 @@ TEST_F(ProbeTest, KeysArriveWhateverTermSays) {
   const std::string kRawKeys = "\x1b[11~\x1b[[B\x1bOA\x1b[13u\x1b[24~";
   const std::string kExpected =
       "keys: 00:48 00:50 00:3B 00:3C 00:3D 0D:1C 20:39 00:3B 00:3C 00:48 0D:1C 00:86";
-  for (const char* term : {"xterm", "xterm-256color", "rxvt-unicode", "linux", "screen", "tmux-256color", "dumb"}) {
+  // (TERM=dumb is refused: it cannot place the cursor.)
+  for (const char* term : {"xterm", "xterm-256color", "rxvt-unicode", "linux", "screen", "tmux-256color", "vt100"}) {
     SCOPED_TRACE(term);
     start_ready({std::string("TERM=") + term});
     session_->send_keys({"Up", "Down", "F1", "F2", "F3", "Enter", "Space"});

@@ -257,7 +257,8 @@ TmuxSession::TmuxSession(const Options& options) : socket_(unique_socket_name())
   // place). The pane then stays open, its terminal as the command left it,
   // until kill().
   const std::string status = (files_.path() / "status").string();
-  std::string command = "env";
+  // The pane speaks UTF-8 unless the test's variables say otherwise.
+  std::string command = "env LANG=C.UTF-8";
   for (const std::string& variable : options.environment) command += " " + shell_quote(variable);
   command += " sh -c " + shell_quote(options.command) + "; echo $? > " + shell_quote(status + ".part") +
              " && mv " + shell_quote(status + ".part") + " " + shell_quote(status) + "; exec sleep 86400";

@@ -218,8 +218,9 @@ TEST(Renderer, TooSmallTerminalSaysSoThenRedrawsFully) {
 }
 
 TEST(Renderer, GlyphsAreNeverControlBytes) {
+  const GlyphSet utf8;
   for (int byte = 0; byte < 256; ++byte) {
-    const std::string& glyph = Renderer::glyph(static_cast<std::uint8_t>(byte));
+    const std::string& glyph = utf8[static_cast<std::uint8_t>(byte)];
     ASSERT_FALSE(glyph.empty());
     const Utf8Char ch = decode_utf8(glyph);
     ASSERT_EQ(ch.kind, Utf8Char::Kind::character) << byte;
@@ -227,11 +228,11 @@ TEST(Renderer, GlyphsAreNeverControlBytes) {
     // neither C0 nor DEL nor C1 (U+0080..U+009F) controls
     EXPECT_TRUE(ch.code_point >= 0x20 && !(ch.code_point >= 0x7F && ch.code_point < 0xA0)) << byte;
   }
-  EXPECT_EQ(Renderer::glyph(0x00), " ");
-  EXPECT_EQ(Renderer::glyph(0xFF), " ");
-  EXPECT_EQ(Renderer::glyph(0x10), "►");
-  EXPECT_EQ(Renderer::glyph(0x11), "◄");
-  EXPECT_EQ(Renderer::glyph(0xE6), "µ");
+  EXPECT_EQ(utf8[0x00], " ");
+  EXPECT_EQ(utf8[0xFF], " ");
+  EXPECT_EQ(utf8[0x10], "►");
+  EXPECT_EQ(utf8[0x11], "◄");
+  EXPECT_EQ(utf8[0xE6], "µ");
   // a whole screen of every byte passes the model terminal's checks
   Display display;
   for (int i = 0; i < 2000; ++i) display.put(1 + i / 80, 1 + i % 80, static_cast<std::uint8_t>(i % 256), 0x07);
@@ -302,7 +303,7 @@ TEST(Renderer, FinalPictureEndsOnTheCursorRowOrTheLastRowThatShowsAnything) {
     if (c.last_drawn_row > 0) display.put(c.last_drawn_row, 1, c.last_attr == 0x07 ? 'x' : ' ', c.last_attr);
     display.set_hardware_cursor(c.cursor_row, 1);
     if (c.cursor_row == 4) display.set_hardware_cursor(4, 10);  // past the first column: its row counts
-    const std::string picture = final_picture(display, ColourMode::indexed256);
+    const std::string picture = final_picture(display, ColourMode::indexed256, GlyphSet());
     EXPECT_EQ(picture.rfind("\x1b[38;5;227;48;5;19mT", 0), 0u) << testing::PrintToString(picture.substr(0, 30));
     std::size_t lines = 0;
     for (std::size_t pos = 0; (pos = picture.find("\x1b[0m\r\n", pos)) != std::string::npos; ++pos) ++lines;
