@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     std::cerr << lumo::no_issue_message("magview", start);
     return 1;
   }
-  if (const auto reason = lumo::TerminalHost::unusable_reason(); reason && !window) {
+  // Where the screen cannot be shown, nothing is made.
+  if (const auto reason = window ? lumo::WindowHost::unusable_reason() : lumo::TerminalHost::unusable_reason()) {
     std::cerr << "magview: " << *reason << '\n';
     return 1;
   }

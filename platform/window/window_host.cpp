@@ -137,14 +137,45 @@ bool key_held() {
   return std::any_of(state, state + count, [](Uint8 down) { return down != 0; });
 }
 
+bool set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Why SDL's video, just started, cannot show the magazine: a driver that
+// draws into memory alone would run it unseen until Ctrl-C.
+std::optional<std::string> refusal_of_current_driver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return std::string("cannot open a window: SDL started no video driver");
+  for (const char* unseen : {"offscreen", "dummy", "evdev"}) {
+    if (std::strcmp(driver, unseen) != 0) continue;
+    std::string reason = std::string("cannot open a window: SDL's video driver \"") + driver + "\" shows nothing";
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) reason += " (no display: neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return reason;
+  }
+  return std::nullopt;
+}
+
+// Signals are the exit guard's; SDL's own handlers would turn them into a quit event.
+std::optional<std::string> start_video() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
+  if (auto refused = refusal_of_current_driver()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return refused;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-bool WindowHost::preferred() {
-  if (::isatty(STDIN_FILENO) != 0) return false;
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+std::optional<std::string> WindowHost::unusable_reason() {
+  auto reason = start_video();
+  if (!reason) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return reason;
 }
+
+bool WindowHost::preferred() { return ::isatty(STDIN_FILENO) == 0 && (set("DISPLAY") || set("WAYLAND_DISPLAY")); }
 
 WindowHost::WindowHost(PixelAspect aspect, bool server_blink) : aspect_(aspect), server_blink_wanted_(server_blink) {
   int fds[2] = {-1, -1};
@@ -162,10 +193,8 @@ WindowHost::~WindowHost() {
 
 std::optional<std::string> WindowHost::enter(const char* title) {
   if (window_ != nullptr) return std::nullopt;
-  // Signals are the exit guard's; SDL's own handlers would turn them into a quit event.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
+  if (auto refused = start_video()) return refused;
   // The window's own framebuffer (shared memory on X11): a 3D renderer, even a
   // software one, costs threads and more time a frame than the drawing itself.
   // Wayland has no framebuffer of SDL's own: there the picture goes through

@@ -32,6 +32,11 @@ class WindowHost : public Host {
   // True when the program should show a window without being asked: standard
   // input is no terminal, and a display (DISPLAY or WAYLAND_DISPLAY) is there.
   static bool preferred();
+  // A message when no window can be shown: SDL has no video driver that
+  // starts, or only one that shows nothing (offscreen, dummy, evdev: what
+  // it falls back to without DISPLAY and WAYLAND_DISPLAY). Asked before
+  // anything is made; enter() keeps to the same rule.
+  static std::optional<std::string> unusable_reason();
 
   // server_blink false: the process draws every blink edge itself, as it
   // does where the display server cannot.
