@@ -3,7 +3,9 @@
 #   - clang-tidy (.clang-tidy) over every project source the build compiles
 #     (with the build's compile_commands.json) but the GoogleTest cases,
 #     *_test.cpp: they are most of the time and the fewest findings, and the
-#     stage has five minutes on two cores;
+#     stage has five minutes on two cores; the headers only those cases
+#     include (fixtures) are checked through one case each, their own lines
+#     alone; every header the filter must see is seen (a planted finding);
 #   - clang-format (.clang-format) over the lines changed since the style was
 #     set down (the last commit that touched .clang-format), so code written
 #     before keeps its layout and new code follows the style.
@@ -28,7 +30,7 @@ done
   { echo "lint: no $build/compile_commands.json: configure and build first" >&2; exit 2; }
 
 out=$(mktemp "${TMPDIR:-/tmp}/lint.XXXXXX")
-trap 'rm -f "$out" "$out.files"' EXIT
+trap 'rm -f "$out" "$out".*' EXIT
 status=0
 
 # The sources in the compile database that git tracks (no generated files),
@@ -39,9 +41,51 @@ grep -o '"file": "[^"]*"' "$build/compile_commands.json" | sed 's/^"file": "//; 
 git ls-files '*.cpp' ':!:*_test.cpp' | sort | comm -12 - "$out.files" | sed "s|^|$root/|" |
   xargs -P "$(nproc)" -n 2 sh -c '"$@" 2>/dev/null || [ $? -lt 128 ] || echo "$*: error: clang-tidy crashed"' \
     sh $tidy -p "$build" --quiet > "$out"
+# Headers that only test cases include (fixtures): each checked through one
+# case that includes it, its findings in the header alone counted. The
+# build's own record of what each source includes says which.
+ninja -C "$build" -t deps 2>/dev/null | awk -v root="$root/" '
+  /^[^ ]/ { source = ""; next }
+  { file = $1; if (index(file, root) != 1) next; file = substr(file, length(root) + 1) }
+  source == "" { source = file; next }
+  file ~ /\.h$/ { print source, file }' | sort -u > "$out.includes"
+git ls-files '*.h' | sort > "$out.headers"
+grep -v '_test\.cpp ' "$out.includes" | cut -d' ' -f2 | sort -u | comm -13 - "$out.headers" > "$out.fixtures"
+while read -r header; do
+  includer=$(grep " $header\$" "$out.includes" | head -n 1 | cut -d' ' -f1)
+  if [ -z "$includer" ]; then
+    echo "lint: $header is compiled by no source of $build, unchecked" >&2
+  else
+    echo "$header $root/$includer"
+  fi
+done < "$out.fixtures" | xargs -P "$(nproc)" -n 2 sh -c \
+  '"$0" -p "$1" --quiet --line-filter="[{\"name\":\"$2\"}]" "$3" 2>/dev/null || [ $? -lt 128 ] || echo "$3: error: clang-tidy crashed"' \
+  $tidy "$build" >> "$out"
 if grep -q ': \(warning\|error\):' "$out"; then
   cat "$out"
   echo "lint: clang-tidy: $(grep -c ': \(warning\|error\):' "$out") finding(s)" >&2
+  status=1
+fi
+
+# The header filter sees every header: each one git tracks matches it, and
+# a finding planted in a nested header (through a file system overlay, the
+# tree untouched) is reported.
+filter=$(sed -n "s/^HeaderFilterRegex: *'\(.*\)'$/\1/p" .clang-tidy)
+unseen=$(git ls-files '*.h' | sed "s|^|$root/|" | grep -Ev "$filter" || true)
+if [ -n "$unseen" ]; then
+  echo "$unseen"
+  echo "lint: HeaderFilterRegex in .clang-tidy leaves out the headers above" >&2
+  status=1
+fi
+planted=platform/terminal/key_decoder.h
+mkdir -p "$build/lint-planted"
+{ cat "$planted"; echo 'inline int lint_planted(int x) { if (x = 2) return 1; return 0; }'; } \
+  > "$build/lint-planted/key_decoder.h"
+printf '{ "version": 0, "use-external-names": false, "roots": [ { "name": "%s", "type": "file", "external-contents": "%s" } ] }\n' \
+  "$root/$planted" "$(cd "$build" && pwd)/lint-planted/key_decoder.h" > "$build/lint-planted/overlay.yaml"
+if ! $tidy -p "$build" --quiet --vfsoverlay="$build/lint-planted/overlay.yaml" "${planted%.h}.cpp" 2>/dev/null |
+    grep -q "^$root/$planted:.*warning:.*bugprone-assignment-in-if-condition"; then
+  echo "lint: clang-tidy did not report the finding planted in $planted: headers go unchecked" >&2
   status=1
 fi
 
