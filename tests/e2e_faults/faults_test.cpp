@@ -135,7 +135,7 @@ class Faults : public ::testing::Test {
   TempDir temp_;
 };
 
-TEST_F(Faults, AReadOnlyStartDirectoryChangesNothingAnywhere) {
+TEST_F(Faults, AReadOnlyStartDirectoryStopsTexteditionChangingNothing) {
   const ReadOnly read_only(mag());
   if (!read_only.works()) GTEST_SKIP() << "this file system lets anything be created";
   const auto before = snapshot(root());
@@ -145,8 +145,15 @@ TEST_F(Faults, AReadOnlyStartDirectoryChangesNothingAnywhere) {
   EXPECT_NE(run.output.find("cannot make its data directory"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("was created"), std::string::npos) << run.output;
   EXPECT_EQ(snapshot(root()), before);
+}
 
-  if (TmuxSession::unavailable_reason()) return;
+// magview says so on the terminal it was given, and ends.
+TEST_F(Faults, AReadOnlyStartDirectoryStopsMagviewChangingNothing) {
+  LUMO_SKIP_WITHOUT_TMUX();
+  const ReadOnly read_only(mag());
+  if (!read_only.works()) GTEST_SKIP() << "this file system lets anything be created";
+  const auto before = snapshot(root());
+
   auto tmux = magview_in_tmux(magview());
   EXPECT_EQ(tmux->wait_for_exit(), 1) << tmux->capture_text();
   EXPECT_NE(tmux->capture_text().find("cannot make its data directory"), std::string::npos)
