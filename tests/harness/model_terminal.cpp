@@ -50,6 +50,16 @@ std::optional<int> pc_colour(const VTermColor& colour, ColourMode mode, bool for
   return std::nullopt;
 }
 
+// The PC colour a terminal colour stands for in whatever mode it was given.
+int pc_colour(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+  if (VTERM_COLOR_IS_RGB(&colour))
+    return vga_from_rgb(Rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue}).value_or(-2);
+  const int index = colour.indexed.idx;
+  if (index < 16) return (index & 8) | vga_from_sgr_order(index & 7);
+  return vga_from_xterm256(index).value_or(-2);
+}
+
 std::string colour_name(const std::optional<int>& colour) {
   return colour ? std::to_string(*colour) : std::string("none");
 }
@@ -96,6 +106,21 @@ std::string ModelTerminal::row_text(int row) const {
     if (cell.chars[0] == 0) out += ' ';
   }
   return out.substr(0, out.find_last_not_of(' ') + 1);
+}
+
+TermCell ModelTerminal::cell(int row, int col) const {
+  VTermScreenCell shown;
+  vterm_screen_get_cell(screen_, VTermPos{row, col}, &shown);
+  TermCell out;
+  if (shown.chars[0] != 0) {
+    out.glyph.clear();
+    for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && shown.chars[k] != 0; ++k) append_utf8(out.glyph, shown.chars[k]);
+  }
+  out.fg = pc_colour(shown.fg, true);
+  out.bg = pc_colour(shown.bg, false);
+  out.blink = shown.attrs.blink != 0;
+  out.bold = shown.attrs.bold != 0;
+  return out;
 }
 
 int ModelTerminal::cursor_row() const {

@@ -14,6 +14,17 @@ struct VTermScreen;
 
 namespace lumo::test {
 
+// One cell as a terminal shows it. Colours are PC colours 0-15, read as any
+// terminal would (16 colours, 256, RGB); -1 is the terminal's default, -2 a
+// colour that is no PC colour.
+struct TermCell {
+  std::string glyph = " ";  // UTF-8
+  int fg = -1;
+  int bg = -1;
+  bool blink = false;
+  bool bold = false;
+};
+
 class ModelTerminal {
  public:
   ModelTerminal(int cols, int rows);
@@ -33,6 +44,8 @@ class ModelTerminal {
   int cursor_row() const;
   int cursor_col() const;
   bool cursor_visible() const { return cursor_visible_; }
+  // One cell, 0-based.
+  TermCell cell(int row, int col) const;
 
   // Where the terminal differs from the display as a renderer speaking
   // `mode` would show it, the display's top left at (off_row, off_col)
@@ -41,7 +54,6 @@ class ModelTerminal {
   // place. Empty when they agree; otherwise the first differences.
   std::string difference(const Display& display, ColourMode mode, bool blink_lit, int off_row = 0,
                          int off_col = 0) const;
-
 
  private:
   friend struct ModelTerminalCallbacks;

@@ -13,8 +13,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/terminal/colours.h"
-#include "platform/utf8.h"
 #include "tests/harness/shell.h"
 
 namespace lumo::test {
@@ -47,71 +45,6 @@ std::string run_program(const std::vector<std::string>& args, int* exit_code) {
   ::waitpid(pid, &status, 0);
   if (exit_code != nullptr) *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return output;
-}
-
-int pc_colour_from_256(int index) {
-  if (index < 8) return vga_from_sgr_order(index);
-  if (index < 16) return vga_from_sgr_order(index - 8) + 8;
-  return vga_from_xterm256(index).value_or(-2);
-}
-
-struct Pen {
-  int fg = -1;
-  int bg = -1;
-  bool blink = false;
-  bool bold = false;
-};
-
-void apply_sgr(std::string_view params, Pen& pen) {
-  std::vector<int> n;
-  int value = 0;
-  bool any = false;
-  for (char c : params) {
-    if (c >= '0' && c <= '9') {
-      value = value * 10 + (c - '0');
-      any = true;
-    } else {
-      n.push_back(any ? value : 0);
-      value = 0;
-      any = false;
-    }
-  }
-  n.push_back(any ? value : 0);
-  for (std::size_t k = 0; k < n.size(); ++k) {
-    const int p = n[k];
-    const bool extended = (p == 38 || p == 48) && k + 1 < n.size();
-    if (extended && n[k + 1] == 5 && k + 2 < n.size()) {
-      (p == 38 ? pen.fg : pen.bg) = pc_colour_from_256(n[k + 2]);
-      k += 2;
-    } else if (extended && n[k + 1] == 2 && k + 4 < n.size()) {
-      const Rgb rgb{static_cast<std::uint8_t>(n[k + 2]), static_cast<std::uint8_t>(n[k + 3]),
-                    static_cast<std::uint8_t>(n[k + 4])};
-      (p == 38 ? pen.fg : pen.bg) = vga_from_rgb(rgb).value_or(-2);
-      k += 4;
-    } else if (p == 0) {
-      pen = Pen{};
-    } else if (p == 1) {
-      pen.bold = true;
-    } else if (p == 22) {
-      pen.bold = false;
-    } else if (p == 5) {
-      pen.blink = true;
-    } else if (p == 25) {
-      pen.blink = false;
-    } else if (p >= 30 && p <= 37) {
-      pen.fg = vga_from_sgr_order(p - 30);
-    } else if (p >= 90 && p <= 97) {
-      pen.fg = vga_from_sgr_order(p - 90) + 8;
-    } else if (p >= 40 && p <= 47) {
-      pen.bg = vga_from_sgr_order(p - 40);
-    } else if (p >= 100 && p <= 107) {
-      pen.bg = vga_from_sgr_order(p - 100) + 8;
-    } else if (p == 39) {
-      pen.fg = -1;
-    } else if (p == 49) {
-      pen.bg = -1;
-    }
-  }
 }
 
 // A process as /proc shows it: its parent, its state letter and when it
@@ -202,40 +135,21 @@ bool TermScreen::contains(std::string_view needle) const {
 }
 
 TermScreen parse_capture(std::string_view capture) {
-  TermScreen screen;
-  Pen pen;
+  // Each line from the first column; no line feed after the last row, which
+  // would scroll the first away.
+  std::string lines;
   int row = 0;
-  int col = 0;
-  for (std::size_t i = 0; i < capture.size() && row < TermScreen::kRows;) {
-    const auto byte = static_cast<unsigned char>(capture[i]);
-    if (byte == '\n') {
-      ++row;
-      col = 0;
-      ++i;
-      continue;
-    }
-    if (byte == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
-      std::size_t end = i + 2;
-      while (end < capture.size() && (capture[end] < 0x40 || capture[end] > 0x7E)) ++end;
-      if (end < capture.size() && capture[end] == 'm') {
-        apply_sgr(capture.substr(i + 2, end - i - 2), pen);
-      }
-      i = end + 1;
-      continue;
-    }
-    const Utf8Char ch = decode_utf8(capture, i);
-    const std::size_t length = ch.length;
-    if (col < TermScreen::kCols) {
-      TermCell& cell = screen.cells[row][col];
-      // A broken byte stays visible as U+FFFD instead of swallowing its neighbours.
-      cell.glyph = ch.kind == Utf8Char::Kind::character ? std::string(capture.substr(i, length)) : "\uFFFD";
-      cell.fg = pen.fg;
-      cell.bg = pen.bg;
-      cell.blink = pen.blink;
-      cell.bold = pen.bold;
-    }
-    ++col;
-    i += length;
+  for (std::size_t start = 0; start < capture.size() && row < TermScreen::kRows; ++row) {
+    const std::size_t end = std::min(capture.find('\n', start), capture.size());
+    if (row > 0) lines += "\r\n";
+    lines += capture.substr(start, end - start);
+    start = end + 1;
+  }
+  ModelTerminal terminal(TermScreen::kCols, TermScreen::kRows);
+  terminal.feed(lines);
+  TermScreen screen;
+  for (int r = 0; r < TermScreen::kRows; ++r) {
+    for (int c = 0; c < TermScreen::kCols; ++c) screen.cells[r][c] = terminal.cell(r, c);
   }
   return screen;
 }

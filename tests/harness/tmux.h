@@ -11,19 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/harness/model_terminal.h"
 #include "tests/harness/temp_dir.h"
 
 namespace lumo::test {
-
-// One cell of the captured screen. Colours are PC colours 0-15; -1 is the
-// terminal's default, -2 a colour that is no PC colour.
-struct TermCell {
-  std::string glyph = " ";  // UTF-8
-  int fg = -1;
-  int bg = -1;
-  bool blink = false;
-  bool bold = false;
-};
 
 struct TermScreen {
   static constexpr int kRows = 25;
@@ -36,9 +27,9 @@ struct TermScreen {
   bool contains(std::string_view text) const;
 };
 
-// Reads `tmux capture-pane -p -e` output back into cells (SGR 30-37, 90-97,
-// 40-47, 100-107, 38/48;5;N and 38/48;2;R;G;B; attributes carry over line
-// ends as tmux writes them).
+// Reads `tmux capture-pane -p -e` output back into cells: its first 25
+// lines shown on the model terminal (model_terminal.h), as a terminal
+// would show tmux's escape sequences.
 TermScreen parse_capture(std::string_view capture);
 
 // How long a wait for a screen may take before the test fails. Waits end
