@@ -4,10 +4,11 @@
 // on its way before the menu comes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,7 @@
 namespace lumo::test {
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Polls every couple of milliseconds (a capture itself takes a few): the
@@ -25,6 +27,18 @@ bool poll_until(const std::function<bool()>& seen) {
   while (Clock::now() < give_up) {
     if (seen()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// The archive copied into the data directory for the unpack: data.exe in
+// whatever case the copy gave it.
+bool holds_archive_copy(const fs::path& data) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(data, error)) {
+    std::string name = entry.path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (name == "data.exe") return true;
   }
   return false;
 }
@@ -40,21 +54,23 @@ TEST(EndToEndPace, TheTitleBoxStandsThroughTheUnpackAndTheWipeIsSeen) {
   MagviewInTmux run;
   TmuxSession& tmux = run.tmux();
 
-  // Until the font chooser: when the box was seen first and last.
-  std::optional<Clock::time_point> box_first;
-  std::optional<Clock::time_point> box_last;
+  // Until the font chooser: whether the box was seen, and seen once the
+  // archive's copy was there to unpack (how long it stands is measured on
+  // the fake clock, tests/viewer/pace_test.cpp).
+  bool box_seen = false;
+  bool box_seen_unpacking = false;
   const bool chooser = poll_until([&] {
+    const bool unpacking = holds_archive_copy(run.dir() / "data");
     const TermScreen screen = tmux.screen();
     if (screen.row_text(9).find("DECRUNCING . . .") != std::string::npos && !screen.contains("Use Coursor UP")) {
-      box_last = Clock::now();
-      if (!box_first) box_first = box_last;
+      box_seen = true;
+      box_seen_unpacking = box_seen_unpacking || unpacking;
     }
     return shows_font_chooser(screen, "MEDIEVAL");
   });
   ASSERT_TRUE(chooser) << tmux.capture_text();
-  ASSERT_TRUE(box_first) << "the title box was never on the screen before the font chooser";
-  // The unpack takes about 1.8 s of the PC's time; a loaded machine only stretches it.
-  EXPECT_GE(*box_last - *box_first, std::chrono::milliseconds(800));
+  ASSERT_TRUE(box_seen) << "the title box was never on the screen before the font chooser";
+  EXPECT_TRUE(box_seen_unpacking) << "the title box was gone before the unpack began";
 
   tmux.send_keys({"Enter"});
   const std::string shades[] = {repeated("▓", 80), repeated("▒", 80), repeated("░", 80)};

@@ -1,7 +1,7 @@
 // A small program on the real terminal layer, for the end-to-end tests: it
 // shows a known screen, lists the keys it gets, and ends on 'q' (with
 // --final it leaves its last screen above the prompt). 'b' keeps it busy
-// for ten seconds without waiting; 'a' starts an any-key wait; 't' throws
+// without waiting until a signal ends it; 'a' starts an any-key wait; 't' throws
 // an exception nobody catches, 'x' calls exit(3) and 'z' raises SIGSEGV.
 // Every key it takes is also noted in probe.keys, one a line.
 #include <signal.h>
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
         if (key->ch == 'b') {
           write_text(display, 16, 1, "busy", 0x07);
           host.present();
-          std::this_thread::sleep_for(std::chrono::seconds(10));
+          for (;;) std::this_thread::sleep_for(std::chrono::seconds(10));
         }
         if (key->ch == 't') throw std::runtime_error("nobody catches this");  // std::terminate
         if (key->ch == 'x') std::exit(3);                                       // no leave()
