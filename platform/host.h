@@ -35,14 +35,14 @@ class Host {
   // Shows what the display holds now (a real terminal gets the changed cells).
   virtual void present() = 0;
 
-  // The emulated PC is busy with work until due_us (host time) and has
-  // passed a frame of the VGA's 70 a second meanwhile (WorkClock,
-  // platform/work_clock.h): return once the clock has reached due_us, with
-  // the display as it stands presented as the picture of that moment. A
-  // real host sleeps until then, which keeps the PC's pace; a fake clock
-  // just moves on. Keys typed meanwhile reach
-  // the keyboard but do not end it early; a real terminal throws Interrupted
-  // as wait() does.
+  // The emulated PC is busy with work, and due_us (host time) is the first
+  // frame of the VGA's 70 a second that the work passes, or the work's end
+  // before the program waits (WorkClock, platform/work_clock.h): return once
+  // the clock has reached due_us, with the display as it stands presented
+  // as the picture of that moment. A real host sleeps until then, which
+  // keeps the PC's pace; a fake clock just moves on. Keys typed meanwhile
+  // reach the keyboard but do not end it early; a real terminal throws
+  // Interrupted as wait() does.
   virtual void frame(std::int64_t due_us) = 0;
 
   // Presents the display, then waits until a key event has reached the

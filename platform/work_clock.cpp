@@ -34,8 +34,13 @@ void WorkClock::spend(std::int64_t ns) {
   catch_up();
   work_end_ns_ += ns;
   if (work_end_ns_ < next_frame_ns_) return;
+  // The first frame the work passes shows the display as it stands: what
+  // was drawn before a long piece of work (a program's start) is seen then,
+  // not when the work ends. The rest of the work takes its time at the next
+  // frame it passes, or before the next wait (settle).
+  const std::int64_t frame_ns = next_frame_ns_;
   next_frame_ns_ = (work_end_ns_ / kFrameNs + 1) * kFrameNs;
-  host_.frame(us_rounded_up(work_end_ns_));
+  host_.frame(us_rounded_up(frame_ns));
 }
 
 std::size_t WorkClock::fit_before_frame(std::int64_t ns_each) {

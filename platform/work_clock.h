@@ -42,7 +42,7 @@ class WorkClock {
   bool instant() const { return instant_; }
 
   // The PC spends ns on work. Whenever that carries the work past a frame,
-  // the host presents the display and its clock reaches the work's end.
+  // the host's clock reaches that frame and the host presents the display.
   void spend(std::int64_t ns);
   void spend_bytes(std::size_t count, std::int64_t ns_each) {
     spend(static_cast<std::int64_t>(count) * ns_each);

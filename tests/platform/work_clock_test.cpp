@@ -39,12 +39,12 @@ TEST_F(WorkClockTest, ConsoleOutputIsPresentedAtEachFrameItPasses) {
   machine.console.write(std::string(1200, 'A'));
   ASSERT_EQ(host.frames(), 2u);
   ASSERT_EQ(presented.size(), 2u);
-  // Each frame shows the text typed up to that moment: the byte that
-  // crosses the frame is the last one on it.
+  // Each frame shows, at its time, the text typed up to that moment: the
+  // byte that crosses the frame is the last one on it.
   for (int k = 1; k <= 2; ++k) {
     const std::int64_t bytes = (k * kFrameNs + work_cost::kConsoleByteNs - 1) / work_cost::kConsoleByteNs;
     EXPECT_EQ(presented[k - 1].letters, bytes) << "frame " << k;
-    EXPECT_EQ(presented[k - 1].at_us, bytes * work_cost::kConsoleByteNs / 1000) << "frame " << k;
+    EXPECT_EQ(presented[k - 1].at_us, (k * kFrameNs + 999) / 1000) << "frame " << k;
   }
   // The rest of the typing takes its time before the program waits.
   machine.wait(host.now_us(), WaitReason::pause);
@@ -58,12 +58,31 @@ TEST_F(WorkClockTest, WorkAfterIdleStartsAtTheHostsTimeAndFramesKeepToTheGrid) {
   EXPECT_EQ(host.frames(), 0u) << "1.007 s is before the frame at 71/70 s";
   machine.work.spend(kFrameNs);
   ASSERT_EQ(host.frames(), 1u);
-  EXPECT_EQ(host.now_us(), 1'000'000 + (3 * kFrameNs / 2 + 999) / 1000);
+  EXPECT_EQ(host.now_us(), (71 * kFrameNs + 999) / 1000) << "presented at the frame the work passed";
   // The next frame is the 72nd of the grid, not one frame after this one.
   machine.work.spend(72 * kFrameNs - machine.work.work_end_ns() - 1);
   EXPECT_EQ(host.frames(), 1u);
   machine.work.spend(1);
   EXPECT_EQ(host.frames(), 2u);
+}
+
+// What was drawn before a long piece of work is seen at the first frame the
+// work passes, not at its end; the work still takes its whole time.
+TEST_F(WorkClockTest, ALongPieceOfWorkShowsTheScreenAtTheFirstFrameItPasses) {
+  host.advance_us(5'000);
+  machine.display.put(1, 1, 'A', 0x07);
+  machine.work.spend(work_cost::kProgramStartNs);  // 5 to 30 ms: past the frames at 14.3 and 28.6 ms
+  ASSERT_EQ(presented.size(), 1u);
+  EXPECT_EQ(presented[0].at_us, (kFrameNs + 999) / 1000);
+  EXPECT_EQ(presented[0].letters, 1);
+  machine.work.settle();
+  EXPECT_EQ(host.now_us(), 5'000 + work_cost::kProgramStartNs / 1000);
+  // The frame at 28.6 ms passed inside the work: the next is at 42.9 ms.
+  machine.work.spend(3 * kFrameNs - machine.work.work_end_ns() - 1);
+  EXPECT_EQ(host.frames(), 2u) << "the settle's present only";
+  machine.work.spend(1);
+  EXPECT_EQ(host.frames(), 3u);
+  EXPECT_EQ(presented.back().at_us, (3 * kFrameNs + 999) / 1000);
 }
 
 TEST_F(WorkClockTest, FitBeforeFrameCountsThePiecesUpToTheNextFrame) {

@@ -1,6 +1,7 @@
 // exit_sequence: the fourteen steps, the hold, and its failure rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 
@@ -154,8 +155,10 @@ TEST_F(Exit, ARunCutOffBetweenTheDkCopyAndItsDelLeavesNoCopy) {
   LUMO_NEED_MAGAZINE();
   bool cut = false;
   run.host.set_present_hook([&](const Display&, std::int64_t) {
-    if (!cut && !run.commands().empty() && run.commands().back() == "copy .\\data\\dk.exe >nul " &&
-        fs::exists(run.dir.path() / "dk.exe")) {
+    // Any frame after the copy arrived and before its del began.
+    const auto& lines = run.commands();
+    const bool del_began = std::find(lines.begin(), lines.end(), "del dk.exe >nul") != lines.end();
+    if (!cut && !del_began && fs::exists(run.dir.path() / "dk.exe")) {
       cut = true;
       throw Interrupted{SIGTERM};
     }

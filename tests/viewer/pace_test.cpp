@@ -186,5 +186,37 @@ TEST(PacedExtraction, ARememberedF1ShowsItsMessageWhileTheCopyRuns) {
   EXPECT_EQ(std::count(run.commands().begin(), run.commands().end(), "copy bv.* .. >nul:"), 1);
 }
 
+// F1 while the screen waits for Space: the message is printed before the
+// copy's command line loads its interpreter (a program start, two frames
+// of work), and the next frame shows it, as video memory is on the screen.
+TEST(PacedExtraction, F1sMessageIsOnTheScreenWithinAFrameOfTheKey) {
+  LUMO_NEED_MAGAZINE();
+  ViewerRun run;
+  show_title(run.viewer);
+  for (int key = 1; key <= 3; ++key) {
+    run.rt.trap_hot_key(key, [&run, key] { copy_viewer(run.viewer, key); });
+  }
+  run.rt.set_colour(7, 0);
+  run.viewer.state.submenu = 13;
+  close_frame(run.viewer);
+  run.rt.set_cursor(7);
+  FrameRecorder recorder(run.host);
+  std::int64_t pressed_us = -1;
+  run.then([&](ViewerRun& r) {
+    ASSERT_NE(r.display().text().find("your LuMo directory"), std::string::npos) << "the screen waits for Space";
+    pressed_us = r.host.now_us();
+    r.press(keys::function(1));
+  });
+  run.then([](ViewerRun&) { throw StopRun{}; });  // back in the menu
+  ASSERT_TRUE(run.run_from(ScreenId::show_extraction));
+  const int message = find_frame(recorder.frames, 0, [](const Frame& f) {
+    return f.row(16).rfind("DECRUNCING BLOODVIEW ", 0) == 0;
+  });
+  ASSERT_GE(message, 0) << "the message was never on the screen";
+  ASSERT_GE(pressed_us, 0);
+  const std::int64_t frame_us = (WorkClock::kFrameNs + 999) / 1000;
+  EXPECT_LE(recorder.frames[static_cast<std::size_t>(message)].at_us - pressed_us, frame_us);
+}
+
 }  // namespace
 }  // namespace lumo::test
