@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -63,6 +64,21 @@ bool names_run_file(const fs::path& relative) {
     if (part.string().starts_with(".lumo-")) return true;
   }
   return false;
+}
+
+// A refused name as the console can show it: a byte that is no printable
+// ASCII (a line feed would start a line of its own) as '?'.
+std::string printable(std::string name) {
+  for (char& c : name) {
+    if (c < 0x20 || c >= 0x7f) c = '?';
+  }
+  return name;
+}
+
+// Why a file could not be written: the disk, not the archive.
+std::string cannot_write(const fs::path& target, int error) {
+  if (error == ENOSPC || error == EDQUOT) return "the disk is full";
+  return "cannot write " + target.filename().string() + ": " + std::strerror(error);
 }
 
 class Unpacker {
@@ -148,7 +164,10 @@ bool Unpacker::run(const fs::path& archive_file) {
   }
   archive_entry* e = nullptr;
   int status = ARCHIVE_OK;
-  while ((status = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+  // A warning is about the entry's name (one the locale cannot hold, a
+  // UTF-8 name without a UTF-8 locale): the entry is read all the same,
+  // and entry() refuses the name.
+  while ((status = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
     if (++entries_ > kMaxEntries) return fail("the archive holds too many files");
     if (!entry(a.get(), e)) return false;
   }
@@ -160,13 +179,17 @@ bool Unpacker::run(const fs::path& archive_file) {
 bool Unpacker::entry(archive* a, archive_entry* e) {
   const char* stored = archive_entry_pathname(e);
   const std::string name = stored != nullptr ? stored : "";
-  const auto relative = safe_relative(name);
+  const auto relative = dos_names::can_hold(name) ? safe_relative(name) : std::nullopt;
   const auto type = archive_entry_filetype(e);
   const bool link = archive_entry_hardlink(e) != nullptr || archive_entry_symlink(e) != nullptr;
   if (!relative || link || (type != AE_IFREG && type != AE_IFDIR) || names_run_file(*relative)) {
-    // Never written: a path that leaves this directory, a link, a device,
-    // a name of the run's own files.
-    say(out_, "data.exe: refused " + name);
+    // Never written: a path that leaves this directory, a name DOS cannot
+    // hold (control bytes, UTF-8), a link, a device, a name of the run's
+    // own files.
+    // A UTF-8 name libarchive cannot convert without a UTF-8 locale comes
+    // without its bytes.
+    say(out_, name.empty() ? std::string("data.exe: refused a name that is not in DOS's character set")
+                           : "data.exe: refused " + printable(name));
     ++refused_;
     return true;
   }
@@ -196,7 +219,7 @@ bool Unpacker::make_directories(const fs::path& relative) {
 bool Unpacker::extract_file(archive* a, const fs::path& target) {
   std::string temp = (target.parent_path() / ".lumo-unpack-XXXXXX").string();
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return fail("cannot write " + target.filename().string());
+  if (fd < 0) return fail(cannot_write(target, errno));
   pending_.push_back({temp, target});
   work_.spend(work_cost::kFileCreationNs);
   const mode_t mask = ::umask(0);
@@ -204,6 +227,7 @@ bool Unpacker::extract_file(archive* a, const fs::path& target) {
   ::fchmod(fd, 0666 & ~mask);
   std::array<char, 1 << 16> buffer{};
   bool ok = true;
+  int write_error = 0;  // the archive is fine, the disk is not
   for (;;) {
     const la_ssize_t got = archive_read_data(a, buffer.data(), buffer.size());
     if (got < 0) {
@@ -216,14 +240,16 @@ bool Unpacker::extract_file(archive* a, const fs::path& target) {
       ::close(fd);
       return fail("the archive unpacks to more than 256 MiB");
     }
+    errno = 0;
     if (!write_fully(fd, {buffer.data(), static_cast<std::size_t>(got)})) {
-      ok = false;
+      write_error = errno != 0 ? errno : EIO;
       break;
     }
     work_.spend_bytes(static_cast<std::size_t>(got), work_cost::kInflateByteNs + work_cost::kDiskByteNs);
   }
-  if (::close(fd) != 0) ok = false;
+  if (::close(fd) != 0 && write_error == 0) write_error = errno;
   if (!ok) return fail("the archive is damaged or incomplete");
+  if (write_error != 0) return fail(cannot_write(target, write_error));
   return true;
 }
 

@@ -78,6 +78,31 @@ TEST_F(ProgramsTest, ArchiveRefusesEntriesThatLeaveTheDirectory) {
                                             ""}));
 }
 
+// Names DOS cannot hold are refused one by one; the archive is not damaged
+// for them and the rest unpacks. A line feed in a name would also make the
+// run's line-based marker list a name of its choosing.
+TEST_F(ProgramsTest, ArchiveRefusesNamesDosCannotHold) {
+  const std::string stored = test::make_zip(
+      {{"\xc3\xbc.txt", "u umlaut"}, {"a\nfile 9 b.txt", "line feed"}, {"tab\t.txt", "tab"},
+       {"del\x7f.txt", "delete"}, {"ok.txt", "fine"}},
+      test::Compression::store);
+  for (const bool utf8_flag : {true, false}) {
+    SCOPED_TRACE(utf8_flag ? "names flagged UTF-8" : "names without a character set");
+    reset();
+    write_archive(utf8_flag ? test::with_utf8_names(stored) : stored);
+    run("data.exe a");
+    EXPECT_EQ(machine().unpack_failure, "");
+    EXPECT_EQ(read_file("work/ok.txt"), "fine");
+    EXPECT_EQ(names_in(root() / "work"), (std::vector<std::string>{"data.exe", "ok.txt"}));
+    const std::vector<std::string> told = {row(1), row(2), row(3), row(4), row(5)};
+    EXPECT_EQ(told, (std::vector<std::string>{utf8_flag ? "data.exe: refused a name that is not in DOS's character set"
+                                                        : "data.exe: refused ??.txt",
+                                              "data.exe: refused a?file 9 b.txt",
+                                              "data.exe: refused tab?.txt", "data.exe: refused del?.txt",
+                                              ""}));
+  }
+}
+
 TEST_F(ProgramsTest, ArchiveLeavesTheRunsOwnFilesAlone) {
   write_file("work/.lumo-run", "the run's marker");
   write_archive(test::make_zip({{".lumo-run", "the archive's"},

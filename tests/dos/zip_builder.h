@@ -5,6 +5,7 @@
 #include <archive_entry.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumo::test {
@@ -64,6 +65,19 @@ inline std::string make_zip(const std::vector<ZipEntry>& entries,
   archive_write_close(a);
   archive_write_free(a);
   return std::string(buffer.data(), used);
+}
+
+// The same archive with every entry's "name in UTF-8" flag (bit 11 of the
+// general purpose flags) set, in the local and the central headers.
+inline std::string with_utf8_names(std::string zip) {
+  const auto flag = [&](std::string_view signature, std::size_t flags_at) {
+    for (std::size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 4)) {
+      zip[at + flags_at + 1] = static_cast<char>(zip[at + flags_at + 1] | 0x08);
+    }
+  };
+  flag(std::string_view("PK\x03\x04", 4), 6);
+  flag(std::string_view("PK\x01\x02", 4), 8);
+  return zip;
 }
 
 }  // namespace lumo::test

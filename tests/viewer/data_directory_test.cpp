@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/programs/program.h"
+#include "tests/dos/zip_builder.h"
 #include "tests/viewer/viewer_run.h"
 
 namespace lumo::test {
@@ -96,6 +98,23 @@ TEST(DataDirectory, AMarkerCountsAsLiveOnlyForTheSameProcessOnTheSameBoot) {
     EXPECT_EQ(fs::exists(data), c.live);
   }
   ::waitpid(zombie, nullptr, 0);
+}
+
+// The marker lists what the unpack writes, one name a line: an entry whose
+// name holds a line feed would list a name of the archive's choosing as
+// ours, for a later start to remove. The unpack refuses it, and the marker
+// leaves it out.
+TEST(DataDirectory, TheMarkerListsNoNameTheUnpackRefuses) {
+  ViewerRun run(false);
+  write_file(run.dir.path() / "data.dat",
+             make_stub("sfx") + make_zip({{"x\nfile 999 letter.txt", "crafted"}, {"ok.txt", "fine"}}));
+  fs::create_directory(run.dir.path() / "data");
+  ASSERT_EQ(run.rt.data_directory().claim(run.dir.path()), DataDirectory::Claim::claimed);
+  const auto marker = read_marker(run.dir.path() / "data");
+  ASSERT_TRUE(marker.has_value());
+  std::vector<std::string> listed;
+  for (const auto& [name, size] : marker->files) listed.push_back(name);
+  EXPECT_EQ(listed, (std::vector<std::string>{"data.exe", "ok.txt"}));
 }
 
 TEST(DataDirectory, AReadersDirectoryIsRefusedAndLeftExactlyAsItWas) {
