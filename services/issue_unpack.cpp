@@ -74,7 +74,8 @@ void unpack_issue(Runtime& rt, std::string_view program) {
     print_lines(rt, cannot_make_message(program, start, why));
     throw ProgramEnd{1};
   }
-  machine.unpack_failure.clear();
+  // data.exe clears it when it runs as the archive it should be.
+  machine.unpack_failure = "data.dat is no issue archive (data.exe is no program of this machine)";
   rt.run_command("copy data.dat .\\data\\data.exe >nul");
   rt.run_command("cd .\\data");
   if (!own.owns(machine.dos.current_directory())) return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -122,6 +123,17 @@ std::optional<std::string> not_a_leftover(const fs::path& dir, std::string_view 
 }
 
 }  // namespace
+
+std::optional<std::string> path_too_long(const fs::path& start, std::string_view program) {
+  const std::string& path = start.native();
+  if (path.size() < PATH_MAX) return std::nullopt;
+  constexpr std::size_t kShown = 40;
+  return std::string(program) + ": cannot start in " + path.substr(0, kShown) + "..." +
+         path.substr(path.size() - kShown) + ":\nits path is " + std::to_string(path.size()) +
+         " bytes long, longer than the " + std::to_string(PATH_MAX) +
+         " bytes (PATH_MAX) a path may have here.\nMove the magazine directory to a shorter path and start " +
+         std::string(program) + " there.";
+}
 
 std::optional<std::string> prepare_data_directory(const fs::path& start, std::string_view program) {
   // Every spelling of the name counts ("data", "DATA" ...): the run's own

@@ -10,6 +10,10 @@
 
 namespace lumo {
 
+// Before anything else: the refusal for a starting directory whose path no
+// system call takes (longer than PATH_MAX), or nothing.
+std::optional<std::string> path_too_long(const std::filesystem::path& start, std::string_view program);
+
 // Before the unpack: nothing when no entry named data (any case) stands in
 // `start`, or when the one there was left by an earlier run of ours that is
 // no longer running (it is removed first). Otherwise the message that

@@ -50,6 +50,10 @@ int main(int argc, char** argv) {
     std::cerr << "textedition: cannot tell the current directory: " << ec.message() << '\n';
     return 1;
   }
+  if (const auto refusal = lumo::path_too_long(start, "textedition")) {
+    std::cerr << *refusal << '\n';
+    return 1;
+  }
   if (!lumo::prepare_start(start, "textedition")) return 1;
 
   // Interrupt signals remove the data directory and end the program at once.

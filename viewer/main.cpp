@@ -47,7 +47,7 @@ Files:
 Exit status:
   0   the magazine ended (Exit, or a failure report)
   1   it could not start (no data.dat, a foreign data/ or none could be made,
-      no terminal or window)
+      no terminal or window), or data.dat could not be unpacked
   2   a bad command line
   70  an internal error
   130 Ctrl-C; 128+N on signal N
@@ -67,7 +67,11 @@ int run_viewer(lumo::Host& host, const std::filesystem::path& start, bool fast,
   const lumo::RunEnd end = lumo::run_to_end(runtime.data_directory(), [&] { lumo::run_magview(viewer); });
   leave(end.ended_itself ? &machine.display : nullptr);  // closing art above the prompt
   if (!end.internal_error.empty()) std::cerr << "magview: internal error: " << end.internal_error << '\n';
-  if (const auto problem = lumo::unpack_problem(runtime)) std::cerr << "magview: " << *problem << '\n';
+  if (const auto problem = lumo::unpack_problem(runtime)) {
+    std::cerr << "magview: " << *problem << '\n';
+    // The issue was never there to read: not the magazine's own end.
+    if (end.exit_code == 0) return 1;
+  }
   return end.exit_code;
 }
 
@@ -90,6 +94,10 @@ int main(int argc, char** argv) {
   const std::filesystem::path start = std::filesystem::current_path(ec);
   if (ec) {
     std::cerr << "magview: cannot tell the current directory: " << ec.message() << '\n';
+    return 1;
+  }
+  if (const auto refusal = lumo::path_too_long(start, "magview")) {
+    std::cerr << *refusal << '\n';
     return 1;
   }
   if (!lumo::has_issue_archive(start)) {

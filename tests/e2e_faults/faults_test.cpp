@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -160,6 +161,74 @@ TEST_F(Faults, AReadOnlyStartDirectoryStopsMagviewChangingNothing) {
       << tmux->capture_text();
   tmux->kill();
   EXPECT_EQ(snapshot(root()), before);
+}
+
+// A disk that fills during the start: the reason names the disk, not the
+// archive (a reader told it is damaged may delete a good data.dat), and the
+// small disk holds nothing more afterwards. The disk is a tmpfs of its own
+// in a mount namespace of its own, which goes with the run.
+TEST_F(Faults, AFullDiskIsNamedAsTheCause) {
+  struct Case {
+    const char* what;
+    int kib;
+    const char* reason;
+  };
+  // data.dat is about 136 KiB and unpacks to about 290 KiB.
+  const Case cases[] = {
+      {"no room for the copy of data.dat", 200, "the disk is full: there is no room for the copy of data.dat"},
+      {"full during the unpack", 400, "data.dat could not be unpacked: the disk is full"},
+  };
+  const fs::path disk = root() / "small";
+  fs::create_directory(disk);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string script =
+        "mount -t tmpfs -o size=" + std::to_string(c.kib) + "k lumo-small " + shell_quote(disk.string()) +
+        " || exit 99; cp " + shell_quote((mag() / "data.dat").string()) + " " + shell_quote(disk.string()) +
+        " && cd " + shell_quote(disk.string()) + " && " + shell_quote((build_dir() / "textedition").string()) +
+        " 2>&1 </dev/null; code=$?; echo; ls -A; exit $code";
+    const ShellRun run = run_shell("unshare -m sh -c " + shell_quote(script) + " 2>&1");
+    if (run.exit_code == 99) GTEST_SKIP() << "no mount of a small disk here: " << run.output;
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("damaged"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("File : lumo01.asc was not created"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.substr(run.output.rfind("\n\n") + 2), "data.dat\n") << "left on the disk";
+  }
+}
+
+// Reasons that name the cause: a data.dat that leads out of the magazine
+// directory, a path no system call takes.
+TEST_F(Faults, AStartThatCannotReadTheIssueSaysWhy) {
+  write_file(root() / "elsewhere" / "data.dat", snapshot(mag())["data.dat"]);
+  fs::remove(mag() / "data.dat");
+  fs::create_symlink(root() / "elsewhere" / "data.dat", mag() / "data.dat");
+  const ShellRun linked = textedition();
+  EXPECT_EQ(linked.exit_code, 1) << linked.output;
+  EXPECT_NE(linked.output.find((mag() / "data.dat").string() + " is a link to a file outside " + mag().string()),
+            std::string::npos)
+      << linked.output;
+
+  // Made a part at a time: no single call takes the whole path (bash's cd
+  // then goes on relative, dash's does not).
+  fs::path deep = mag();
+  std::string cd = "cd " + shell_quote(mag().string());
+  const std::string part(200, 'd');
+  while (deep.native().size() <= PATH_MAX) {
+    deep /= part;
+    cd += " && mkdir -p " + part + " && cd " + part;
+  }
+  for (const char* program : {"magview", "textedition"}) {
+    SCOPED_TRACE(program);
+    const ShellRun run = run_shell(
+        "bash -c " + shell_quote(cd + " && cp " + shell_quote((root() / "elsewhere" / "data.dat").string()) +
+                                 " . && " + shell_quote((build_dir() / program).string()) + " 2>&1 </dev/null"));
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find("longer than the " + std::to_string(PATH_MAX) + " bytes (PATH_MAX)"),
+              std::string::npos)
+        << run.output;
+  }
+  run_shell("rm -rf " + shell_quote((mag() / part).string()));
 }
 
 // The leftovers of runs killed with kill -9 are recognised and removed by
@@ -324,6 +393,35 @@ class FaultsInATerminal : public Faults {
     EXPECT_EQ(outside(), outside_before);
   }
 };
+
+// An issue that cannot be unpacked is no magazine that ended: magview says
+// why below the last picture and ends with exit code 1, as textedition does.
+TEST_F(FaultsInATerminal, AnIssueThatCannotBeUnpackedEndsWithExitCode1) {
+  const std::string zip = make_zip({{"mag1.dat", std::string(3000, 'a')}});
+  struct Case {
+    const char* what;
+    std::string archive;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a damaged archive", make_stub("sfx") + zip.substr(0, zip.size() - 30), "the archive is damaged or incomplete"},
+      {"no archive at all", "just text", "data.dat is no issue archive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(mag() / "data.dat", c.archive);
+    const auto before = outside();
+    auto tmux = magview_in_tmux(magview());
+    ASSERT_TRUE(wait_for_chooser(*tmux)) << tmux->capture_text();
+    tmux->send_keys({"Enter"});
+    EXPECT_EQ(tmux->wait_for_exit(), 1) << tmux->capture_text();
+    EXPECT_NE(tmux->capture_text().find(std::string("magview: data.dat could not be unpacked: ") + c.reason),
+              std::string::npos)
+        << tmux->capture_text();
+    tmux->kill();
+    expect_clean(before);
+  }
+}
 
 // The terminal closes while magview runs from an interactive shell: the
 // hang-up comes as POLLHUP and as SIGHUP, during the clean-up too.

@@ -117,6 +117,33 @@ TEST(DataDirectory, TheMarkerListsNoNameTheUnpackRefuses) {
   EXPECT_EQ(listed, (std::vector<std::string>{"data.exe", "ok.txt"}));
 }
 
+// Two runs started together both find no data directory, and both run md:
+// one makes it. Of two that find it fresh and empty, one alone claims it
+// (its marker is made exclusively); the other says that another run has
+// just started there, not that the directory is read-only or full, and
+// leaves the other run's directory alone.
+TEST(DataDirectory, OfTwoRunsStartedTogetherOneClaimsAndTheOtherSaysWhy) {
+  ViewerRun run(false);
+  const fs::path data = run.dir.path() / "data";
+  fs::create_directory(data);
+  DataDirectory first;
+  ASSERT_EQ(first.claim(run.dir.path()), DataDirectory::Claim::claimed);
+  EXPECT_EQ(run.rt.data_directory().claim(run.dir.path()), DataDirectory::Claim::taken);
+  const auto marker_before = snapshot(run.dir.path());
+  try {
+    unpack_issue(run.rt, "magview");
+    ADD_FAILURE() << "the second run went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 1);
+  }
+  const std::string text = run.display().text();
+  EXPECT_NE(text.find("Another run of the magazine has just started there"), std::string::npos) << text;
+  EXPECT_EQ(text.find("read-only"), std::string::npos) << text;
+  EXPECT_EQ(run.commands(), (std::vector<std::string>{"md .\\data"}));
+  EXPECT_EQ(snapshot(run.dir.path()), marker_before);
+  EXPECT_TRUE(first.owns(data));
+}
+
 TEST(DataDirectory, AReadersDirectoryIsRefusedAndLeftExactlyAsItWas) {
   struct Case {
     std::string name;
