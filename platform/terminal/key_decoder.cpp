@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/pc_keys.h"
 #include "platform/utf8.h"
 
 namespace lumo {
@@ -12,13 +12,27 @@ namespace {
 constexpr char kEsc = 0x1B;
 constexpr std::size_t kLongestSequence = 64;  // anything longer is noise, dropped
 
-InputEvent key_event(Key key) { return InputEvent{InputEvent::Kind::key, key}; }
 InputEvent kind_event(InputEvent::Kind kind) { return InputEvent{kind, Key{}}; }
 
-constexpr Key extended(std::uint8_t scan_code) { return Key{0, scan_code}; }
-constexpr Key kTabKey{9, scan::kTab};
-constexpr Key kBackTab{0, scan::kTab};
-constexpr Key kBackspaceKey{8, scan::kBackspace};
+HostKey named(HostKey::Name name) { return HostKey{name}; }
+HostKey function_key(int number) { return HostKey{HostKey::Name::function, 0, number}; }
+HostKey typed(char32_t character) { return HostKey{HostKey::Name::character, character}; }
+HostKey with_ctrl(char32_t character) {
+  HostKey key = typed(character);
+  key.ctrl = true;
+  return key;
+}
+
+// The key as the PC's keyboard gives it (platform/pc_keys.h).
+void push_key(const HostKey& key, std::vector<InputEvent>& out) {
+  const std::optional<PcKeyPress> press = pc_key(key);
+  if (!press) return;
+  switch (press->kind) {
+    case PcKeyPress::Kind::key: out.push_back(InputEvent{InputEvent::Kind::key, press->key}); break;
+    case PcKeyPress::Kind::lone_modifier: out.push_back(kind_event(InputEvent::Kind::lone_modifier)); break;
+    case PcKeyPress::Kind::interrupt: out.push_back(kind_event(InputEvent::Kind::interrupt)); break;
+  }
+}
 
 // Parameters of a CSI sequence: "1;5:3" is fields {1}, {5, 3}.
 struct CsiParams {
@@ -59,96 +73,68 @@ CsiParams parse_params(std::string_view text) {
 }
 
 // Keys of "ESC [ n ~" (VT220 style; rxvt's F1-F4 are 11-14).
-std::optional<Key> tilde_key(int number) {
+std::optional<HostKey> tilde_key(int number) {
+  using Name = HostKey::Name;
   switch (number) {
-    case 1: case 7: return extended(scan::kHome);
-    case 2: return extended(scan::kInsert);
-    case 3: return extended(scan::kDelete);
-    case 4: case 8: return extended(scan::kEnd);
-    case 5: return extended(scan::kPageUp);
-    case 6: return extended(scan::kPageDown);
-    case 11: case 12: case 13: case 14: case 15: return keys::function(number - 10);
-    case 17: case 18: case 19: case 20: case 21: return keys::function(number - 11);
-    case 23: case 24: return keys::function(number - 12);
+    case 1:
+    case 7: return named(Name::home);
+    case 2: return named(Name::insert);
+    case 3: return named(Name::delete_key);
+    case 4:
+    case 8: return named(Name::end);
+    case 5: return named(Name::page_up);
+    case 6: return named(Name::page_down);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return function_key(number - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return function_key(number - 11);
+    case 23:
+    case 24: return function_key(number - 12);
     default: return std::nullopt;
   }
 }
 
 // Final letters of "ESC [ A", "ESC [ 1 ; 5 A", "ESC O P" ...
-std::optional<Key> letter_key(char final_byte) {
+std::optional<HostKey> letter_key(char final_byte) {
+  using Name = HostKey::Name;
   switch (final_byte) {
-    case 'A': return keys::kUp;
-    case 'B': return keys::kDown;
-    case 'C': return keys::kRight;
-    case 'D': return keys::kLeft;
-    case 'H': return extended(scan::kHome);
-    case 'F': return extended(scan::kEnd);
-    case 'P': return keys::function(1);
-    case 'Q': return keys::function(2);
-    case 'R': return keys::function(3);
-    case 'S': return keys::function(4);
-    case 'Z': return kBackTab;
+    case 'A': return named(Name::up);
+    case 'B': return named(Name::down);
+    case 'C': return named(Name::right);
+    case 'D': return named(Name::left);
+    case 'H': return named(Name::home);
+    case 'F': return named(Name::end);
+    case 'P': return function_key(1);
+    case 'Q': return function_key(2);
+    case 'R': return function_key(3);
+    case 'S': return function_key(4);
     default: return std::nullopt;
   }
 }
 
 // Keypad keys in application mode: "ESC O p" is 0 ... "ESC O M" is Enter.
-std::optional<Key> keypad_key(char final_byte) {
-  if (final_byte == 'M') return keys::kEnter;
-  static constexpr std::string_view kFinals = "jkmnopqrstuvwxyX";
-  static constexpr std::string_view kChars = "*+-./0123456789=";
+std::optional<HostKey> keypad_key(char final_byte) {
+  static constexpr std::string_view kFinals = "jkmnopqrstuvwxyXM";
+  static constexpr std::string_view kChars = "*+-./0123456789=\r";
   const auto pos = kFinals.find(final_byte);
   if (pos == std::string_view::npos) return std::nullopt;
-  return keys::printable(kChars[pos]);
+  if (kChars[pos] == '=') return typed('=');  // the PC's keypad has none
+  return HostKey{HostKey::Name::keypad, static_cast<char32_t>(kChars[pos])};
 }
 
 // The modifier field of "ESC [ 1 ; m A", "ESC [ n ; m ~" and kitty's "CSI
 // code ; m u", less one: bit 1 Shift, 2 Alt, 4 Ctrl (Caps and Num Lock above).
-struct Modifiers {
-  bool shift = false;
-  bool alt = false;
-  bool ctrl = false;
-};
-
-Modifiers modifiers_of(const CsiParams& params) {
+HostKey with_modifiers(HostKey key, const CsiParams& params) {
   const int bits = params.get(1, 0, 1) - 1;
-  return Modifiers{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
-}
-
-// The extended keys the PC keyboard gives with Shift, Ctrl or Alt held:
-// the cursor and editing keys keep their code with Shift, the function keys
-// have codes of their own for each.
-struct ModifiedScan {
-  std::uint8_t plain, shift, ctrl, alt;
-};
-constexpr ModifiedScan kModifiedScans[] = {
-    {scan::kHome, scan::kHome, 0x77, 0x97},         {scan::kUp, scan::kUp, 0x8D, 0x98},
-    {scan::kPageUp, scan::kPageUp, 0x84, 0x99},     {scan::kLeft, scan::kLeft, 0x73, 0x9B},
-    {scan::kRight, scan::kRight, 0x74, 0x9D},       {scan::kEnd, scan::kEnd, 0x75, 0x9F},
-    {scan::kDown, scan::kDown, 0x91, 0xA0},         {scan::kPageDown, scan::kPageDown, 0x76, 0xA1},
-    {scan::kInsert, scan::kInsert, 0x92, 0xA2},     {scan::kDelete, scan::kDelete, 0x93, 0xA3},
-    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B},
-    {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F},
-    {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71}, {scan::kF11, 0x87, 0x89, 0x8B},
-    {scan::kF12, 0x88, 0x8A, 0x8C},
-};
-
-// A key as the PC gives it with the modifiers held. The BIOS looks at Alt
-// first, then Ctrl, then Shift.
-Key with_modifiers(Key key, Modifiers held) {
-  if (!held.shift && !held.alt && !held.ctrl) return key;
-  if (key.ch == 0) {
-    if (key == kBackTab) return key;
-    for (const ModifiedScan& m : kModifiedScans) {
-      if (m.plain != key.scan) continue;
-      return Key{0, held.alt ? m.alt : held.ctrl ? m.ctrl : m.shift};
-    }
-    return key;
-  }
-  if (key == keys::kEnter) return held.alt ? Key{0, scan::kEnter} : held.ctrl ? Key{0x0A, scan::kEnter} : key;
-  if (key == kTabKey) return held.alt ? Key{0, 0xA5} : held.ctrl ? Key{0, 0x94} : held.shift ? kBackTab : key;
-  if (key == kBackspaceKey) return held.alt ? Key{0, scan::kBackspace} : held.ctrl ? Key{0x7F, scan::kBackspace} : key;
-  if (key == keys::kEscape) return held.alt ? Key{0, scan::kEscape} : key;
+  key.shift = (bits & 1) != 0;
+  key.alt = (bits & 2) != 0;
+  key.ctrl = (bits & 4) != 0;
   return key;
 }
 
@@ -165,49 +151,30 @@ bool is_modifier_code(int code) {
          (code >= 57358 && code <= 57360);    // caps, scroll and num lock
 }
 
-std::optional<Key> kitty_keypad(int code) {
-  if (code >= 57399 && code <= 57408) return keys::printable(static_cast<char>('0' + code - 57399));
+// kitty's codes of the keypad, in its private-use block.
+std::optional<HostKey> kitty_keypad(int code) {
+  using Name = HostKey::Name;
+  if (code >= 57399 && code <= 57408) return HostKey{Name::keypad, static_cast<char32_t>('0' + code - 57399)};
   switch (code) {
-    case 57409: return keys::printable('.');
-    case 57410: return keys::printable('/');
-    case 57411: return keys::printable('*');
-    case 57412: return keys::printable('-');
-    case 57413: return keys::printable('+');
-    case 57414: return keys::kEnter;
-    case 57415: return keys::printable('=');
-    case 57417: return keys::kLeft;
-    case 57418: return keys::kRight;
-    case 57419: return keys::kUp;
-    case 57420: return keys::kDown;
-    case 57421: return extended(scan::kPageUp);
-    case 57422: return extended(scan::kPageDown);
-    case 57423: return extended(scan::kHome);
-    case 57424: return extended(scan::kEnd);
-    case 57425: return extended(scan::kInsert);
-    case 57426: return extended(scan::kDelete);
+    case 57409: return HostKey{Name::keypad, '.'};
+    case 57410: return HostKey{Name::keypad, '/'};
+    case 57411: return HostKey{Name::keypad, '*'};
+    case 57412: return HostKey{Name::keypad, '-'};
+    case 57413: return HostKey{Name::keypad, '+'};
+    case 57414: return HostKey{Name::keypad, '\r'};
+    case 57415: return typed('=');
+    case 57417: return named(Name::left);
+    case 57418: return named(Name::right);
+    case 57419: return named(Name::up);
+    case 57420: return named(Name::down);
+    case 57421: return named(Name::page_up);
+    case 57422: return named(Name::page_down);
+    case 57423: return named(Name::home);
+    case 57424: return named(Name::end);
+    case 57425: return named(Name::insert);
+    case 57426: return named(Name::delete_key);
     default: return std::nullopt;
   }
-}
-
-// A control byte as a PC keyboard produces it: Ctrl+letter is the letter's
-// scan code with the character 1-26.
-Key control_key(std::uint8_t byte) {
-  if (byte == 0) return Key{0, 0x03};  // Ctrl+@
-  if (byte <= 26) {
-    return Key{byte, keys::printable(static_cast<char>('a' + byte - 1)).scan};
-  }
-  static constexpr std::string_view kCtrlChars = "[\\]6-";  // 27 .. 31
-  return Key{byte, keys::printable(kCtrlChars[byte - 27]).scan};
-}
-
-// A Unicode character as the code page 437 key it types, if the code page has it.
-std::optional<Key> unicode_key(char32_t code_point) {
-  if (code_point >= 0x20 && code_point < 0x7F) return keys::printable(static_cast<char>(code_point));
-  std::string utf8;
-  append_utf8(utf8, code_point);
-  const std::string byte = utf8_to_cp437(utf8);
-  if (byte.size() != 1 || static_cast<std::uint8_t>(byte[0]) < 0x80) return std::nullopt;
-  return Key{static_cast<std::uint8_t>(byte[0]), 0};
 }
 
 char32_t upper_latin1(char32_t cp) {
@@ -215,59 +182,37 @@ char32_t upper_latin1(char32_t cp) {
   return cp;
 }
 
-// Alt with a character key: no character, the key's scan code (the digit
-// row has codes of its own).
-Key alt_key(char base) {
-  static constexpr std::string_view kDigitRow = "1234567890-=";
-  if (const auto pos = kDigitRow.find(base); pos != std::string_view::npos) {
-    return Key{0, static_cast<std::uint8_t>(0x78 + pos)};
-  }
-  return Key{0, keys::printable(base).scan};
-}
-
+// kitty reports the key's own code (unshifted) and the modifiers.
 void kitty_key(const CsiParams& params, std::vector<InputEvent>& out) {
+  using Name = HostKey::Name;
   if (params.is_release()) return;
   const int code = params.get(0, 0, 0);
-  const Modifiers held = modifiers_of(params);
-  const bool caps_lock = ((params.get(1, 0, 1) - 1) & 64) != 0;
   if (is_modifier_code(code)) {
-    out.push_back(kind_event(InputEvent::Kind::lone_modifier));
+    push_key(named(Name::modifier), out);
     return;
   }
-  if (held.alt && code > 32 && code < 127) {
-    out.push_back(key_event(alt_key(static_cast<char>(code))));
-    return;
-  }
-  if (held.ctrl && code >= 'a' && code <= 'z') {
-    if (code == 'c') {
-      out.push_back(kind_event(InputEvent::Kind::interrupt));
-    } else {
-      out.push_back(key_event(control_key(static_cast<std::uint8_t>(code - 'a' + 1))));
-    }
-    return;
-  }
-  const bool shift = held.shift;
-  std::optional<Key> key;
+  const bool shift = ((params.get(1, 0, 1) - 1) & 1) != 0;
+  const bool caps_lock = ((params.get(1, 0, 1) - 1) & 64) != 0;
+  std::optional<HostKey> key;
   switch (code) {
-    case 13: key = with_modifiers(keys::kEnter, held); break;
-    case 27: key = with_modifiers(keys::kEscape, held); break;
-    case 32: key = keys::kSpace; break;
-    case 9: key = with_modifiers(kTabKey, held); break;
-    case 8: case 127: key = with_modifiers(kBackspaceKey, held); break;
+    case 13: key = named(Name::enter); break;
+    case 27: key = named(Name::escape); break;
+    case 9: key = named(Name::tab); break;
+    case 8:
+    case 127: key = named(Name::backspace); break;
     default:
-      if (code > 32 && code < 127) {
+      if (code >= 32 && code < 127) {
         char ch = static_cast<char>(code);
         const bool letter = ch >= 'a' && ch <= 'z';
         if (letter ? (shift != caps_lock) : shift) ch = shifted_ascii(ch);
-        key = keys::printable(ch);
+        key = typed(static_cast<char32_t>(ch));
       } else if (code >= 57344 && code <= 63743) {
-        if (auto pad = kitty_keypad(code)) key = with_modifiers(*pad, held);  // the private-use block: functional keys
+        key = kitty_keypad(code);  // the private-use block: functional keys
       } else if (code >= 128) {
-        key = unicode_key(shift != caps_lock ? upper_latin1(static_cast<char32_t>(code))
-                                             : static_cast<char32_t>(code));
+        key = typed(shift != caps_lock ? upper_latin1(static_cast<char32_t>(code)) : static_cast<char32_t>(code));
       }
   }
-  if (key) out.push_back(key_event(*key));
+  if (key) push_key(with_modifiers(*key, params), out);
 }
 
 void dispatch_csi(const CsiParams& params, char final_byte, std::vector<InputEvent>& out) {
@@ -281,13 +226,21 @@ void dispatch_csi(const CsiParams& params, char final_byte, std::vector<InputEve
     kitty_key(params, out);
     return;
   }
-  std::optional<Key> key;
+  std::optional<HostKey> key;
   if (final_byte == '~') {
     key = tilde_key(params.get(0, 0, 0));
+  } else if (final_byte == 'Z') {
+    key = HostKey{HostKey::Name::tab};
+    key->shift = true;                    // back-tab
   } else if (params.get(0, 0, 1) == 1) {  // "ESC [ 24 ; 80 R" is a position report, not F3
     key = letter_key(final_byte);
   }
-  if (key) out.push_back(key_event(with_modifiers(*key, modifiers_of(params))));
+  if (!key) return;
+  if (final_byte == 'Z') {
+    push_key(*key, out);
+  } else {
+    push_key(with_modifiers(*key, params), out);
+  }
 }
 
 // ESC and what follows: a CSI or SS3 sequence, the Linux console's
@@ -296,7 +249,7 @@ bool decode_escape(std::string_view bytes, std::size_t& pos, std::vector<InputEv
   if (pos + 1 >= bytes.size()) return false;
   const char introducer = bytes[pos + 1];
   if (introducer != '[' && introducer != 'O') {
-    out.push_back(key_event(keys::kEscape));  // ESC CR: Escape, then Enter
+    push_key(named(HostKey::Name::escape), out);  // ESC CR: Escape, then Enter
     pos += 1;
     return true;
   }
@@ -304,7 +257,7 @@ bool decode_escape(std::string_view bytes, std::size_t& pos, std::vector<InputEv
   if (introducer == '[' && i < bytes.size() && bytes[i] == '[') {  // Linux console F1-F5
     if (i + 1 >= bytes.size()) return false;
     const char final_byte = bytes[i + 1];
-    if (final_byte >= 'A' && final_byte <= 'E') out.push_back(key_event(keys::function(final_byte - 'A' + 1)));
+    if (final_byte >= 'A' && final_byte <= 'E') push_key(function_key(final_byte - 'A' + 1), out);
     pos = i + 2;
     return true;
   }
@@ -326,10 +279,10 @@ bool decode_escape(std::string_view bytes, std::size_t& pos, std::vector<InputEv
   const CsiParams params = parse_params(bytes.substr(params_start, i - params_start));
   if (introducer == '[') {
     dispatch_csi(params, final_byte, out);
-  } else if (auto key = letter_key(final_byte); key && final_byte != 'Z') {
-    out.push_back(key_event(*key));
+  } else if (auto key = letter_key(final_byte)) {
+    push_key(*key, out);
   } else if (auto pad = keypad_key(final_byte)) {
-    out.push_back(key_event(*pad));
+    push_key(*pad, out);
   }
   pos = i + 1;
   return true;
@@ -341,29 +294,37 @@ bool decode_utf8_key(std::string_view bytes, std::size_t& pos, std::vector<Input
   const Utf8Char typed = decode_utf8(bytes, pos);
   if (typed.kind == Utf8Char::Kind::incomplete) return false;
   pos += typed.length;
-  if (typed.kind == Utf8Char::Kind::character) {
-    if (auto key = unicode_key(typed.code_point)) out.push_back(key_event(*key));
-  }
+  if (typed.kind == Utf8Char::Kind::character) push_key(HostKey{HostKey::Name::character, typed.code_point}, out);
   return true;
 }
 
-// A byte below 80h: a character, or a control byte as the PC's keys give
-// it. Enter is CR; a LF is Ctrl-J, the character 10.
+// A byte below 80h: a character, or a control byte as the key that types
+// it: Ctrl+letter for 1-26 (Enter is CR, a LF is Ctrl-J), Ctrl+@ for 0,
+// Ctrl+\ ] ^ _ for 28-31.
 void decode_byte(std::uint8_t byte, std::vector<InputEvent>& out) {
+  using Name = HostKey::Name;
   switch (byte) {
-    case 0x03: out.push_back(kind_event(InputEvent::Kind::interrupt)); break;
-    case 0x0D: out.push_back(key_event(keys::kEnter)); break;
-    case 0x09: out.push_back(key_event(kTabKey)); break;
-    case 0x08: case 0x7F: out.push_back(key_event(kBackspaceKey)); break;
-    default:
-      out.push_back(key_event(byte < 0x20 ? control_key(byte) : keys::printable(static_cast<char>(byte))));
+    case 0x0D: push_key(named(Name::enter), out); return;
+    case 0x09: push_key(named(Name::tab), out); return;
+    case 0x08:
+    case 0x7F: push_key(named(Name::backspace), out); return;
+    default: break;
+  }
+  if (byte == 0) {
+    push_key(with_ctrl('2'), out);
+  } else if (byte <= 26) {
+    push_key(with_ctrl(static_cast<char32_t>('a' + byte - 1)), out);
+  } else if (byte < 0x20) {
+    static constexpr std::string_view kCtrlChars = "[\\]6-";  // 27 .. 31
+    push_key(with_ctrl(static_cast<char32_t>(kCtrlChars[byte - 27])), out);
+  } else {
+    push_key(typed(byte), out);
   }
 }
 
 }  // namespace
 
-KeyDecoder::Step KeyDecoder::decode_one(std::string_view bytes, std::size_t& pos,
-                                        std::vector<InputEvent>& out) const {
+KeyDecoder::Step KeyDecoder::decode_one(std::string_view bytes, std::size_t& pos, std::vector<InputEvent>& out) const {
   const auto byte = static_cast<std::uint8_t>(bytes[pos]);
   bool complete = true;
   if (byte == kEsc) {
@@ -404,11 +365,10 @@ std::vector<InputEvent> KeyDecoder::expire(std::int64_t now_us) {
   while (!pending_.empty() && now_us >= pending_since_us_ + kEscapeTimeoutUs) {
     // Nothing more came: the held Escape was pressed alone (or with Alt, as
     // in ESC [), and a cut-off UTF-8 character is dropped.
-    if (pending_[0] == kEsc) out.push_back(key_event(keys::kEscape));
+    if (pending_[0] == kEsc) push_key(named(HostKey::Name::escape), out);
     pending_.erase(0, 1);
     std::size_t pos = 0;
-    while (pos < pending_.size() && pending_[pos] != kEsc &&
-           static_cast<std::uint8_t>(pending_[pos]) < 0x80) {
+    while (pos < pending_.size() && pending_[pos] != kEsc && static_cast<std::uint8_t>(pending_[pos]) < 0x80) {
       decode_one(pending_, pos, out);  // what followed the Escape, as typed
     }
     pending_.erase(0, pos);

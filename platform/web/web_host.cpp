@@ -3,11 +3,15 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/pc_keys.h"
 #include "platform/screen_state.h"
+#include "platform/web/dom_keys.h"
 
 // The bodies below are JavaScript, which clang-format would break.
 // clang-format off
@@ -26,8 +30,14 @@ EM_ASYNC_JS(void, lumo_wait_for_event, (double timeout_ms, int for_key),
 // Resolves after ms (whole ones, not early), whatever the keys do.
 EM_ASYNC_JS(void, lumo_sleep, (double ms), { await new Promise((resolve) => setTimeout(resolve, Math.ceil(ms))); });
 
-// The next key event: kind << 16 | ch << 8 | scan, or -1.
-EM_JS(int, lumo_take_key_event, (), { return Module.lumo.takeKeyEvent(); });
+// The next key event into buffer, as the modifiers held (a digit: Shift 1,
+// Ctrl 2, Alt 4), the DOM's key, a line feed and its code; 0 when none waits.
+EM_JS(int, lumo_take_key_event, (char* buffer, int size), {
+  const event = Module.lumo.takeKeyEvent();
+  if (event === null) return 0;
+  stringToUTF8(event, buffer, size);
+  return 1;
+});
 
 EM_JS(double, lumo_local_seconds_since_midnight, (), {
   const d = new Date();
@@ -42,8 +52,6 @@ EM_JS(void, lumo_beep, (), { Module.lumo.beep(); });
 
 namespace lumo {
 namespace {
-
-enum KeyKind { kKeyWithScan = 1, kPrintable = 2, kLoneModifier = 3 };
 
 std::set<std::string> regular_files_in(const std::filesystem::path& dir) {
   std::set<std::string> names;
@@ -78,13 +86,17 @@ void WebHost::present_at(std::int64_t now) {
 }
 
 void WebHost::take_keys() {
-  for (int event = lumo_take_key_event(); event >= 0; event = lumo_take_key_event()) {
-    const int kind = event >> 16;
-    const auto ch = static_cast<std::uint8_t>((event >> 8) & 0xFF);
-    const auto scan = static_cast<std::uint8_t>(event & 0xFF);
-    if (kind == kLoneModifier) keyboard_->press_without_key();
-    else if (kind == kPrintable) keyboard_->press(keys::printable(static_cast<char>(ch)));
-    else keyboard_->press(Key{ch, scan});
+  char buffer[128];
+  while (lumo_take_key_event(buffer, sizeof buffer) != 0) {
+    const std::string_view event(buffer);
+    const std::size_t line_feed = event.find('\n', 1);
+    if (event.empty() || line_feed == std::string_view::npos) continue;
+    const int held = event[0] - '0';
+    const std::optional<HostKey> key = host_key_from_dom(event.substr(1, line_feed - 1), event.substr(line_feed + 1),
+                                                         (held & 1) != 0, (held & 2) != 0, (held & 4) != 0);
+    if (!key) continue;
+    // Ctrl-C interrupts nothing on the page: the tab's life is the reader's.
+    if (const std::optional<PcKeyPress> press = pc_key(*key)) press_into(*keyboard_, *press);
   }
 }
 

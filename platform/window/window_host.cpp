@@ -11,15 +11,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
-#include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/fd_io.h"
-#include "platform/keyboard.h"
-#include "platform/terminal/colours.h"
 #include "platform/host_shared/exit_guard.h"
-#include "platform/terminal/renderer.h"
 #include "platform/host_shared/system_clock.h"
+#include "platform/keyboard.h"
+#include "platform/pc_keys.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/renderer.h"
+#include "platform/utf8.h"
+#include "platform/window/sdl_keys.h"
 
 namespace lumo {
 namespace {
@@ -68,41 +71,6 @@ void paint(const VgaPicture& picture, const PictureFit& fit, const std::uint32_t
       std::uint8_t* pixel = out;
       for (int x = span.x0; x < span.x1; ++x, pixel += bytes) std::memcpy(pixel, &palette[row[fit.source_x[x]]], bytes);
     }
-  }
-}
-
-std::optional<Key> pc_key(SDL_Keycode sym) {
-  switch (sym) {
-    case SDLK_UP: return keys::kUp;
-    case SDLK_DOWN: return keys::kDown;
-    case SDLK_LEFT: return keys::kLeft;
-    case SDLK_RIGHT: return keys::kRight;
-    case SDLK_HOME: return Key{0, scan::kHome};
-    case SDLK_END: return Key{0, scan::kEnd};
-    case SDLK_PAGEUP: return Key{0, scan::kPageUp};
-    case SDLK_PAGEDOWN: return Key{0, scan::kPageDown};
-    case SDLK_INSERT: return Key{0, scan::kInsert};
-    case SDLK_DELETE: return Key{0, scan::kDelete};
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return keys::kEnter;
-    case SDLK_ESCAPE: return keys::kEscape;
-    case SDLK_BACKSPACE: return Key{8, scan::kBackspace};
-    case SDLK_TAB: return Key{9, scan::kTab};
-    default: break;
-  }
-  if (sym >= SDLK_F1 && sym <= SDLK_F12) return keys::function(static_cast<int>(sym - SDLK_F1) + 1);
-  return std::nullopt;  // characters come as text input
-}
-
-bool is_modifier(SDL_Keycode sym) {
-  switch (sym) {
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-    case SDLK_LALT:
-    case SDLK_RALT: return true;
-    default: return false;
   }
 }
 
@@ -317,37 +285,42 @@ void WindowHost::handle_key(const SDL_KeyboardEvent& key) {
   events_may_wait_ = true;  // what the window manager answers to a change
   const SDL_Keycode sym = key.keysym.sym;
   const Uint16 mod = key.keysym.mod;
-  if ((mod & KMOD_ALT) != 0) {
+  // Alt+Enter and Alt+A are the window's, not the PC's.
+  if ((mod & KMOD_ALT) != 0 && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_a)) {
     if (key.repeat != 0) return;
-    if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
-      const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-      redraw_whole_ = true;
-    } else if (sym == SDLK_a) {
+    if (sym == SDLK_a) {
       aspect_ = aspect_ == PixelAspect::monitor ? PixelAspect::square : PixelAspect::monitor;
       surface_ = nullptr;  // lays the picture out again
-      redraw_whole_ = true;
-    } else if (is_modifier(sym)) {
-      keyboard_->press_without_key();
+    } else {
+      const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
-    return;  // other Alt keys are the window's, not the PC's
-  }
-  if ((mod & KMOD_CTRL) != 0 && sym == SDLK_c) {
-    interrupt_ = 0;
+    redraw_whole_ = true;
     return;
   }
-  if (const std::optional<Key> pc = pc_key(sym)) {
-    keyboard_->press(*pc);
-  } else if (is_modifier(sym) && key.repeat == 0) {
-    keyboard_->press_without_key();  // what "any key" waits see of a lone Shift
+  const std::optional<HostKey> host_key = host_key_from_sdl(sym, mod);
+  if (!host_key || (host_key->name == HostKey::Name::modifier && key.repeat != 0)) return;
+  // A keypad character comes as text input too: taken here, with the keypad's scan code.
+  if (host_key->name == HostKey::Name::keypad) keypad_text_ = host_key->character;
+  if (const std::optional<PcKeyPress> press = pc_key(*host_key); press && !press_into(*keyboard_, *press)) {
+    interrupt_ = 0;
   }
 }
 
 void WindowHost::handle_text(const char* utf8) {
-  if ((SDL_GetModState() & (KMOD_ALT | KMOD_CTRL)) != 0) return;
-  for (const char byte : utf8_to_cp437(utf8)) {
-    const auto ch = static_cast<std::uint8_t>(byte);
-    keyboard_->press(ch < 0x80 ? keys::printable(byte) : Key{ch, 0});
+  if ((SDL_GetModState() & (KMOD_ALT | KMOD_CTRL)) != 0) return;  // the key event gave the chord
+  const std::string_view text(utf8);
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Char typed = decode_utf8(text, at);
+    at += typed.length;
+    if (typed.kind != Utf8Char::Kind::character) continue;
+    if (typed.code_point == keypad_text_) {
+      keypad_text_ = 0;
+      continue;
+    }
+    if (const std::optional<PcKeyPress> press = pc_key(HostKey{HostKey::Name::character, typed.code_point})) {
+      press_into(*keyboard_, *press);
+    }
   }
 }
 
@@ -364,7 +337,10 @@ void WindowHost::handle(const SDL_Event& event) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: hung_up_ = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED: surface_ = nullptr; redraw_whole_ = true; break;
+        case SDL_WINDOWEVENT_RESIZED:
+          surface_ = nullptr;
+          redraw_whole_ = true;
+          break;
         case SDL_WINDOWEVENT_EXPOSED: redraw_whole_ = true; break;
         default: break;
       }

@@ -120,6 +120,7 @@ class WindowHost : public Host {
   bool events_may_wait_ = true;  // SDL may hold events: pump before sleeping
   bool hung_up_ = false;
   std::optional<int> interrupt_;  // Ctrl-C typed
+  char32_t keypad_text_ = 0;      // the character a keypad key took, whose text input follows
   std::uint64_t frames_ = 0;
   std::int64_t last_beep_us_ = 0;
 };

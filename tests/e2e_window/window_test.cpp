@@ -146,6 +146,40 @@ TEST_F(MagviewWindow, ChooserShowsTheFontsPixelsAndClosingRemovesTheDataDirector
   EXPECT_TRUE(fs::exists(dir_.path() / "data.dat"));
 }
 
+// The PC's keys with modifiers: Shift-Down moves menu 1's bar as Down does,
+// Ctrl-Up is a key of its own that the menus ignore.
+TEST_F(MagviewWindow, ShiftDownMovesTheBarAndCtrlUpLeavesIt) {
+  Display bars[3];  // menu 1 with its bar on the first, second and third entry
+  {
+    Session session;
+    session.copy_in(build_dir() / "magazine");
+    session.key(keys::kEnter);
+    for (Display& bar : bars) {
+      session.at_key_wait([&session, &bar] { bar = session.display(); });
+      session.key(keys::kDown);
+    }
+    session.run_program([](Runtime& runtime) {
+      Viewer viewer(runtime);
+      run_magview(viewer);
+    });
+  }
+  magview_ = spawn({(build_dir() / "magview").string(), "--window"}, dir_.path(), {x_.env()}, log_);
+  ASSERT_GT(magview_, 0);
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << "no window appeared";
+  run_shell(x("xdotool windowfocus --sync " + window + " key Return"));
+  std::string left;
+  grab_until_shows(window, bars[0], left);
+  ASSERT_EQ(left, "") << "menu 1 did not come";
+  run_shell(x("xdotool windowfocus --sync " + window + " key shift+Down"));
+  grab_until_shows(window, bars[1], left);
+  ASSERT_EQ(left, "") << "Shift-Down did not move the bar to the second entry";
+  // Were Ctrl-Up an Up, the bar would be back on the second entry.
+  run_shell(x("xdotool windowfocus --sync " + window + " key ctrl+Up shift+Down"));
+  grab_until_shows(window, bars[2], left);
+  EXPECT_EQ(left, "") << "Ctrl-Up moved the bar";
+}
+
 // Every way a window run is stopped from outside cleans up as a closed
 // terminal does.
 TEST_F(MagviewWindow, CtrlCAndSignalsCleanUpToo) {

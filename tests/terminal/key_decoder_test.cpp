@@ -70,8 +70,8 @@ TEST(KeyDecoder, EverySpellingOfTheKeys) {
       {"\x7f", kBackspace}, {"\x08", kBackspace}, {"a", keys::printable('a')},
       {"Z", keys::printable('Z')}, {"7", keys::printable('7')}, {"~", keys::printable('~')},
       {"\x01", Key{1, 0x1E}}, {"\x1a", Key{26, 0x2C}},
-      // keypad in application mode
-      {"\x1bOM", keys::kEnter}, {"\x1bOq", keys::printable('1')}, {"\x1bOk", keys::printable('+')},
+      // keypad in application mode: the character with the keypad key's scan code
+      {"\x1bOM", keys::kEnter}, {"\x1bOq", Key{'1', 0x4F}}, {"\x1bOk", Key{'+', 0x4E}},
       // UTF-8 typed characters as code page 437
       {"\xc3\xa4", Key{0x84, 0}}, {"\xc3\x9c", Key{0x9A, 0}}, {"\xc3\x9f", Key{0xE1, 0}},
       // kitty CSI u forms
@@ -80,7 +80,7 @@ TEST(KeyDecoder, EverySpellingOfTheKeys) {
       {"\x1b[97;2u", keys::printable('A')}, {"\x1b[49;2u", keys::printable('!')},
       {"\x1b[97;65u", keys::printable('A')}, {"\x1b[120;5u", Key{24, 0x2D}},
       {"\x1b[228u", Key{0x84, 0}}, {"\x1b[228;2u", Key{0x8E, 0}},
-      {"\x1b[57414u", keys::kEnter}, {"\x1b[57419u", keys::kUp}, {"\x1b[57400u", keys::printable('1')},
+      {"\x1b[57414u", keys::kEnter}, {"\x1b[57419u", keys::kUp}, {"\x1b[57400u", Key{'1', 0x4F}},
   };
   for (const Case& c : kCases) {
     KeyDecoder decoder;

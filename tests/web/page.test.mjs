@@ -154,6 +154,22 @@ test('Down in the font chooser changes the alphabet pixels, as the native build 
   await context.close();
 });
 
+test('Shift-Down moves menu 1\'s bar, Ctrl-Up (a key of its own on the PC) leaves it', async () => {
+  const { page, context, errors } = await openMagazine(browser, site.url);
+  await waitForKeyWait(page, 'Use Coursor UP & DOWN');
+  await press(page, 'Enter');
+  const description = (text) => text.split('\n')[18];  // row 19 tells of the entry under the bar
+  const first = description(await waitForKeyWait(page, 'a word from the editor'));
+  await press(page, 'Shift+ArrowDown');
+  const second = description(await waitForKeyWait(page, (text) => description(text) !== first));
+  await press(page, 'Control+ArrowUp', 'Shift+ArrowDown');
+  // Were Ctrl-Up an Up, the bar would be back on the second entry.
+  const third = description(await waitForKeyWait(page, (text) => description(text) !== second, 20000));
+  assert.notEqual(third, first);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('a tour by keys: a menu, an article, the module player, the GIF, and the exit to the closing art', async () => {
   const { page, context, errors } = await openMagazine(browser, site.url);
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');

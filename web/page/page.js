@@ -14,21 +14,13 @@
   const downloads = document.getElementById('downloads');
   const magazine = {};  // name -> bytes, as fetched
 
-  // PC keys: [character, scan code]. Printable ASCII goes by its character.
-  const special = {
-    Enter: [13, 0x1C], Escape: [27, 0x01], Backspace: [8, 0x0E], Tab: [9, 0x0F],
-    ArrowUp: [0, 0x48], ArrowDown: [0, 0x50], ArrowLeft: [0, 0x4B], ArrowRight: [0, 0x4D],
-    Home: [0, 0x47], End: [0, 0x4F], PageUp: [0, 0x49], PageDown: [0, 0x51],
-    Insert: [0, 0x52], Delete: [0, 0x53], F11: [0, 0x85], F12: [0, 0x86],
-  };
-  for (let n = 1; n <= 10; ++n) special['F' + n] = [0, 0x3B + n - 1];
-  const kWithScan = 1, kPrintable = 2, kLoneModifier = 3;
-
+  // Key events go to the program as they came (the modifiers, the key and
+  // its code); the program makes them PC keys (platform/web/dom_keys.cpp).
   const keyEvents = [];
   let wake = null;
 
-  function queueKey(kind, ch, scan) {
-    keyEvents.push((kind << 16) | (ch << 8) | scan);
+  function queueKey(key, code, shift, ctrl, alt) {
+    keyEvents.push(String((shift ? 1 : 0) | (ctrl ? 2 : 0) | (alt ? 4 : 0)) + key + '\n' + code);
     if (wake) wake();
   }
 
@@ -38,24 +30,18 @@
     if (audio && audio.context.state === 'suspended') audio.context.resume();
   }
 
+  // The browser keeps its own chords (the system's Meta ones, and Ctrl with
+  // these: reload, tabs, windows, the address bar, find, zoom).
+  const browserCtrlKeys = new Set(['r', 't', 'w', 'n', 'q', 'l', 'f', '+', '-', '=', '0']);
+  const modifierKeys = ['Shift', 'Control', 'Alt'];
   canvas.addEventListener('keydown', (event) => {
     startAudio();  // sound may start only after a gesture of the reader's
-    const known = special[event.key];
-    if (event.ctrlKey || event.altKey || event.metaKey) {
-      if (!['Control', 'Alt', 'Meta'].includes(event.key) || event.repeat) return;
-      queueKey(kLoneModifier, 0, 0);
-      return;
-    }
-    if (known) {
-      queueKey(kWithScan, known[0], known[1]);
-    } else if (event.key === 'Shift') {
-      if (!event.repeat) queueKey(kLoneModifier, 0, 0);
-    } else if (event.key.length === 1 && event.key.charCodeAt(0) >= 32 && event.key.charCodeAt(0) < 127) {
-      queueKey(kPrintable, event.key.charCodeAt(0), 0);
-    } else {
-      return;
-    }
-    event.preventDefault();  // F1 is the magazine's, not the browser's help
+    if (event.metaKey || event.isComposing) return;
+    if (event.ctrlKey && !event.altKey && browserCtrlKeys.has(event.key.toLowerCase())) return;
+    const modifier = modifierKeys.includes(event.key);
+    if (modifier && event.repeat) return;
+    queueKey(event.key, event.code, event.shiftKey, event.ctrlKey, event.altKey);
+    if (!modifier) event.preventDefault();  // F1 is the magazine's, not the browser's help
   });
   canvas.addEventListener('pointerdown', () => { canvas.focus(); startAudio(); });
 
@@ -96,7 +82,7 @@
         if (timeoutMs >= 0) timer = setTimeout(wake, Math.ceil(timeoutMs));
       });
     },
-    takeKeyEvent() { return keyEvents.length > 0 ? keyEvents.shift() : -1; },
+    takeKeyEvent() { return keyEvents.length > 0 ? keyEvents.shift() : null; },
     offerFile(path, note = '(copied by the magazine)') {
       offer(path.slice(path.lastIndexOf('/') + 1), Module.FS.readFile(path), note);
     },
