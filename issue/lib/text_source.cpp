@@ -66,8 +66,8 @@ std::vector<ContentsEntry> parse_contents(std::string_view text) {
     const std::string content = trim(line);
     if (content.empty() || content[0] == '#') continue;
     const auto parts = fields(content);
-    if (parts.size() != 4) fail("contents.txt", number, "expected FILE | SOURCE | SECTION | TITLE");
-    out.push_back(ContentsEntry{parts[0], parts[1], parts[2], parts[3]});
+    if (parts.size() != 2) fail("contents.txt", number, "expected FILE | SOURCE");
+    out.push_back(ContentsEntry{parts[0], parts[1]});
   }
   return out;
 }
@@ -139,46 +139,6 @@ std::string list_file(std::string_view source, const std::string& where) {
   std::string out;
   for (const std::string& entry : entries) out += entry + "\r\n";
   for (const std::string& note : notes) out += note + "\r\n";
-  return out;
-}
-
-std::string text_edition(const std::vector<Article>& articles) {
-  std::vector<std::string> lines;
-  const std::string rule(78, '=');
-  lines.push_back(rule);
-  lines.push_back(centred("T H E   L U M O   M A G A Z I N E", 78));
-  lines.push_back(centred("Issue #1  January'96", 78));
-  lines.push_back(centred("the plain-text edition", 78));
-  lines.push_back(rule);
-  lines.push_back("");
-  lines.push_back("CONTENTS");
-  lines.push_back("");
-  for (std::size_t i = 0; i < articles.size(); ++i) {
-    std::string number = std::to_string(i + 1);
-    if (number.size() < 2) number = " " + number;
-    std::string line = "  " + number + ". " + articles[i].entry.title + " ";
-    const std::string tail = " " + articles[i].entry.section;
-    while (utf8_to_cp437(line).size() + utf8_to_cp437(tail).size() < 76) line += ".";
-    lines.push_back(line + tail);
-  }
-  lines.push_back("");
-  lines.push_back("Read the full issue with MAGVIEW: the same articles with the art, the");
-  lines.push_back("music and the pictures. This file is for printers and text editors.");
-  for (std::size_t i = 0; i < articles.size(); ++i) {
-    lines.push_back("");
-    lines.push_back("");
-    lines.push_back(rule);
-    lines.push_back(std::to_string(i + 1) + ". " + articles[i].entry.title);
-    lines.push_back(rule);
-    lines.push_back("");
-    for (const std::string& line : articles[i].lines) lines.push_back(line);
-  }
-  lines.push_back("");
-  lines.push_back(rule);
-  lines.push_back(centred("end of THE LUMO MAGAZINE issue #1", 78));
-  lines.push_back(rule);
-  std::string out;
-  for (const std::string& line : lines) out += utf8_to_cp437(line) + "\r\n";
   return out;
 }
 

@@ -6,12 +6,10 @@
 
 namespace lumo::issue {
 
-// One line of contents.txt: "FILE | SOURCE | SECTION | TITLE".
+// One line of contents.txt: "FILE | SOURCE".
 struct ContentsEntry {
   std::string file;     // the name the viewer opens, e.g. "arvI.dat"
   std::string source;   // the source file beside contents.txt
-  std::string section;  // where the reader finds it, e.g. "main menu"
-  std::string title;
 };
 
 struct Article {
@@ -38,8 +36,5 @@ std::string article_file(const Article& article, const std::string& where);
 
 // A list file from a source of 8 lines "ENTRY | DESCRIPTION".
 std::string list_file(std::string_view source, const std::string& where);
-
-// lumo01.asc: title, contents and every article, CR LF.
-std::string text_edition(const std::vector<Article>& articles);
 
 }  // namespace lumo::issue

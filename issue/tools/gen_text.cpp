@@ -1,10 +1,10 @@
 // Turns the issue's text sources into the files the viewer reads:
 //   gen_text SOURCE_DIR OUTPUT_DIR
-// SOURCE_DIR holds contents.txt (the articles in reading order), the
-// article sources and the three menu sources, all UTF-8 with LF line ends.
-// Written: the article and list files (code page 437, CR LF, every line
-// that would split at a comma or lose its leading blanks put in quotes)
-// and lumo01.asc, the plain-text edition.
+// SOURCE_DIR holds contents.txt (which source each article file is made
+// from), the article sources and the three menu sources, all UTF-8 with LF
+// line ends. Written: the article and list files (code page 437, CR LF,
+// every line that would split at a comma or lose its leading blanks put in
+// quotes). mkissue makes lumo01.asc from them, as it does for any issue.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -35,17 +35,14 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
 int run(const std::filesystem::path& source_dir, const std::filesystem::path& out_dir) {
   std::filesystem::create_directories(out_dir);
   const std::vector<ContentsEntry> contents = parse_contents(read_file(source_dir / "contents.txt"));
-  std::vector<Article> articles;
   for (const ContentsEntry& entry : contents) {
-    Article article{entry, split_source(read_file(source_dir / entry.source))};
+    const Article article{entry, split_source(read_file(source_dir / entry.source))};
     write_file(out_dir / entry.file, article_file(article, entry.source));
-    articles.push_back(std::move(article));
   }
   for (const char* list : {"mag1", "mag2", "mag3"}) {
     const std::string source = std::string(list) + ".txt";
     write_file(out_dir / (std::string(list) + ".dat"), list_file(read_file(source_dir / source), source));
   }
-  write_file(out_dir / "lumo01.asc", text_edition(articles));
   return 0;
 }
 

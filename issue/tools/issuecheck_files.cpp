@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "issue/lib/edition.h"
 #include "issue/tools/issuecheck.h"
 #include "platform/programs/program.h"
 
@@ -19,8 +20,9 @@ constexpr ProgramFile kProgramFiles[] = {
     {"pv.exe", "pv"},     {"cp.EXE", "cp"},    {"dos4gw.exe", "dos4gw"},
 };
 
-// Data the outside programs are given on their command lines.
-const std::vector<std::string> kMediaFiles = {"rv.sac", "1.gif", "1.S3M", "2.S3M", "3.S3M", "lumo01.asc"};
+// Data the outside programs are given on their command lines (lumo01.asc,
+// which textedition copies, mkissue makes).
+const std::vector<std::string> kMediaFiles = {"rv.sac", "1.gif", "1.S3M", "2.S3M", "3.S3M"};
 
 // What the extraction screen's copy lines must find.
 const std::vector<std::string> kCopyPatterns = {"bv.*", "pv.*", "cp*.*", "dos4gw.exe"};
@@ -42,9 +44,11 @@ void need(const IssueFolder& folder, const std::string& name, const std::string&
 }  // namespace
 
 const std::vector<std::string>& article_names() {
-  static const std::vector<std::string> names = {"I.dat",   "II.dat",   "III.dat", "IV.dat",  "vII.DAT",
-                                                 "artice.dat", "arI.dat", "arII.dat", "arIII.dat", "arIV.dat",
-                                                 "arV.dat", "arvI.dat", "arVII.dat"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const ArticlePlace& place : article_places()) out.emplace_back(place.file);
+    return out;
+  }();
   return names;
 }
 

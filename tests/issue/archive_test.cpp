@@ -161,6 +161,41 @@ TEST(MkissueTest, TwoRunsGiveTheSameBytesAsTheBuild) {
   EXPECT_EQ(first, read_bytes(magazine_dir() / "data.dat")) << "the build's data.dat is not what mkissue makes";
 }
 
+// A source that is not there or holds nothing, or an issue whose menus or
+// articles are missing, packs nothing: a mistyped folder is no empty issue.
+TEST(MkissueTest, RefusesMissingEmptyAndIncompleteSources) {
+  const fs::path mkissue = build_dir() / "mkissue";
+  if (!fs::exists(mkissue)) GTEST_SKIP() << "build/mkissue is not built";
+  struct Case {
+    const char* what;
+    const char* folder;    // given to mkissue, below the scratch directory
+    const char* says;      // in the message
+  };
+  constexpr Case kCases[] = {
+      {"a folder that does not exist", "does-not-exist", "does-not-exist is no folder"},
+      {"an empty folder", "empty", "empty holds no file"},
+      {"an issue without its first menu", "no-menu", "mag1.dat is missing"},
+      {"a menu row whose article is missing", "no-article", "III.dat is missing: row 10 of mag1.dat opens it"},
+  };
+  TempDir temp;
+  fs::create_directories(temp.path() / "empty");
+  fs::create_directories(temp.path() / "no-menu");
+  write_bytes(temp.path() / "no-menu" / "I.dat", "a\r\n");
+  fs::create_directories(temp.path() / "no-article");
+  for (const auto& file : fs::directory_iterator(issue_stage())) {
+    if (file.path().filename() != "III.dat") fs::copy_file(file.path(), temp.path() / "no-article" / file.path().filename());
+  }
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = temp.path() / "data.dat";
+    const ToolRun run = run_tool(shell_quote(mkissue.string()) + " " + shell_quote(out.string()) + " " +
+                                 shell_quote((temp.path() / c.folder).string()));
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
 TEST(MkissueTest, RefusesTwoNamesThatAreOneDosFile) {
   const fs::path mkissue = build_dir() / "mkissue";
   if (!fs::exists(mkissue)) GTEST_SKIP() << "build/mkissue is not built";

@@ -3,6 +3,9 @@
 // packed by mkissue, and read by the viewer.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "tests/harness/shell.h"
 #include "tests/viewer/viewer_run.h"
 
@@ -56,6 +59,18 @@ TEST(ExampleIssue, PacksChecksAndReadsInTheViewer) {
   run.then([](ViewerRun& r) { EXPECT_NE(r.display().text().find("DEAR DIARY"), std::string::npos); });
   EXPECT_TRUE(run.run_magview_script());
   EXPECT_EQ(run.script.size(), 0u);
+
+  // The plain-text edition is the example's own: its menus and articles.
+  const ShellRun edition = run_shell("cd " + q(magazine) + " && " + q(build_dir() / "textedition") + " </dev/null 2>&1");
+  ASSERT_EQ(edition.exit_code, 0) << edition.output;
+  std::ifstream in(magazine / "lumo01.asc", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  for (const char* own : {"Make an Issue", "Dear Diary", "WELCOME TO THE EXAMPLE ISSUE", "DEAR DIARY"}) {
+    EXPECT_NE(text.find(own), std::string::npos) << own;
+  }
+  EXPECT_EQ(text.find("the very first issue of THE LUMO MAGAZINE"), std::string::npos)
+      << "the sample's editorial, which the example's I.dat replaced";
+  EXPECT_NE(pack.output.find("lumo01.asc left out"), std::string::npos) << "the sample's edition was packed";
 }
 
 }  // namespace

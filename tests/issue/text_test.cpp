@@ -1,11 +1,12 @@
 // The list files and articles as the viewer reads them, item by item, and
-// the plain-text edition made from the same sources.
+// the plain-text edition mkissue made from them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "issue/lib/edition.h"
 #include "issue/lib/items.h"
 #include "issue/lib/text_source.h"
 #include "tests/issue/issue_files.h"
@@ -90,12 +91,19 @@ TEST_F(IssueTextTest, ArticleLengthsRunFromOnePageToOverTwentyPages) {
   EXPECT_GT(longest, 200u) << "one article runs over twenty pages";
 }
 
+// The edition as the archive holds it.
+std::string packed_edition() {
+  const auto entries = unpack_archive(magazine_dir() / "data.dat");
+  const std::string* edition = find_dos_name(entries, "lumo01.asc");
+  return edition != nullptr ? *edition : std::string();
+}
+
 TEST_F(IssueTextTest, TextFilesHaveCrLfLineEnds) {
   std::vector<std::string> files(std::begin(kArticles), std::end(kArticles));
   files.insert(files.end(), std::begin(kLists), std::end(kLists));
   files.push_back("lumo01.asc");
   for (const std::string& name : files) {
-    const std::string bytes = read_bytes(issue_stage() / name);
+    const std::string bytes = name == "lumo01.asc" ? packed_edition() : read_bytes(issue_stage() / name);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       if (bytes[i] == '\n') {
         ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << name << ": a bare LF at byte " << i;
@@ -106,7 +114,7 @@ TEST_F(IssueTextTest, TextFilesHaveCrLfLineEnds) {
 }
 
 TEST_F(IssueTextTest, PlainTextEditionHoldsContentsAndEveryArticle) {
-  const std::string edition = read_bytes(issue_stage() / "lumo01.asc");
+  const std::string edition = packed_edition();
   EXPECT_NE(edition.find("T H E   L U M O   M A G A Z I N E"), std::string::npos);
   EXPECT_NE(edition.find("Issue #1  January'96"), std::string::npos);
   const std::size_t contents = edition.find("CONTENTS");
@@ -118,6 +126,16 @@ TEST_F(IssueTextTest, PlainTextEditionHoldsContentsAndEveryArticle) {
     const std::size_t at = edition.find(first);
     EXPECT_NE(at, std::string::npos) << article << ": \"" << first << "\" is not in lumo01.asc";
     EXPECT_GT(at, contents) << article << " comes before the contents";
+  }
+  // The contents name each article by the menu entry that opens it.
+  const std::size_t first_article = edition.find("1. ", edition.find("MAGVIEW"));
+  for (const issue::ArticlePlace& place : issue::article_places()) {
+    const std::string list = read_bytes(issue_stage() / std::string(place.list));
+    ItemReader reader(list);
+    Item entry;
+    for (int row = 0; row <= place.row; ++row) ASSERT_TRUE(reader.read(entry));
+    const std::size_t at = edition.find(" " + entry.text + " ", contents);
+    EXPECT_LT(at, first_article) << place.file << ": \"" << entry.text << "\" is not in the contents";
   }
 }
 
