@@ -2,7 +2,7 @@
 # Runs every fuzz target of tests/fuzz for SECONDS (default 60) each, on its
 # corpus: the seeds in tests/fuzz/corpus/<target>/, the issue's own files
 # (from the build in build/, made here when missing) and what earlier runs
-# found. The targets are built with clang in build-fuzz/. Any crash, hang or
+# found. The targets are built with clang 16 in build-fuzz/. Any crash, hang or
 # sanitizer report fails the run; the input is kept in build-fuzz/findings/.
 #   FUZZ_JOBS=N   targets run side by side (default 1)
 #   FUZZ_ONLY="a b" runs only these targets
@@ -10,12 +10,12 @@ set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 root=$(pwd)
-if ! command -v clang++ >/dev/null 2>&1; then
-  echo "fuzz.sh: clang++ is not installed (scripts/install-deps.sh installs it); no fuzzing" >&2
+if ! command -v clang++-16 >/dev/null 2>&1; then
+  echo "fuzz.sh: clang++-16 is not installed (scripts/install-deps.sh installs it); no fuzzing" >&2
   exit 1
 fi
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_FUZZ=ON >/dev/null
+CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target fuzz_targets --parallel
 if [ ! -f build/magazine/data.dat ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
