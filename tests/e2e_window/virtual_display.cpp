@@ -63,8 +63,11 @@ int wait_exit(pid_t pid, std::chrono::seconds patience) {
 VirtualDisplay::VirtualDisplay() {
   int fds[2];
   if (::pipe(fds) != 0) return;
+  // -noreset: by default the server resets whenever its last client leaves
+  // (each xdotool, SDL's probe connection), and a client connecting during
+  // the reset is refused: on a loaded machine SDL then finds no X11.
   pid_ = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                "tcp"},
+                "tcp", "-noreset"},
                "/", {});
   ::close(fds[1]);
   std::string number;
