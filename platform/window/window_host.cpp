@@ -192,8 +192,20 @@ std::optional<std::string> WindowHost::enter(const char* title) {
   return std::nullopt;
 }
 
+void WindowHost::hold_last_picture(const Display& screen) {
+  if (display_ != &screen || keyboard_ == nullptr) return;
+  const std::uint64_t presses_before = keyboard_->presses();
+  try {
+    while (!keyboard_->has_key() && keyboard_->presses() == presses_before) wait(kForever, WaitReason::key);
+  } catch (const Interrupted&) {
+    // Closing the window, Ctrl-C or a signal ends the hold as a key does.
+  }
+}
+
 void WindowHost::leave(const Display* final_screen) {
   if (window_ == nullptr) return;
+  // No terminal gets the last picture: the window keeps it, drawn whole.
+  if (final_screen != nullptr && ::isatty(STDOUT_FILENO) == 0) hold_last_picture(*final_screen);
   exit_guard::uninstall();
   server_blink_.reset();
   SDL_DestroyWindow(window_);

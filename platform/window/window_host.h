@@ -48,7 +48,10 @@ class WindowHost : public Host {
   // Opens the window; a message when it cannot be opened.
   std::optional<std::string> enter(const char* title);
   // Closes the window; with a screen and a terminal on standard output, that
-  // picture is written there so it stays above the prompt. Safe to call twice.
+  // picture is written there so it stays above the prompt. With a screen and
+  // no terminal (started from a launcher), the window first shows that
+  // screen whole until a key, its closing, Ctrl-C or a signal. Safe to call
+  // twice.
   void leave(const Display* final_screen = nullptr);
 
   void attach(Display& display, Keyboard& keyboard) override;
@@ -68,6 +71,8 @@ class WindowHost : public Host {
   SDL_Window* window() const { return window_; }
 
  private:
+  // Shows the attached display, which is screen, until a key or the end.
+  void hold_last_picture(const Display& screen);
   void handle(const SDL_Event& event);
   void handle_key(const SDL_KeyboardEvent& key);
   void handle_text(const char* utf8);

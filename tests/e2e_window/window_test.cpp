@@ -180,6 +180,66 @@ TEST_F(MagviewWindow, ShiftDownMovesTheBarAndCtrlUpLeavesIt) {
   EXPECT_EQ(left, "") << "Ctrl-Up moved the bar";
 }
 
+// Menu 1 and the closing screen of a headless run: the chooser's Enter,
+// then the exit entry of menu 1.
+struct Tour {
+  Display menu1;
+  Display closing;
+};
+
+Tour tour_screens() {
+  Tour out;
+  Session session;
+  session.copy_in(build_dir() / "magazine");
+  session.key(keys::kEnter);
+  session.at_key_wait([&] { out.menu1 = session.display(); });
+  for (int i = 0; i < 7; ++i) session.key(keys::kDown);
+  session.key(keys::kEnter);
+  const RunResult run = session.run_program([](Runtime& runtime) {
+    Viewer viewer(runtime);
+    run_magview(viewer);
+  });
+  EXPECT_EQ(run.ending, Ending::program_end) << run;
+  out.closing = session.display();
+  return out;
+}
+
+// Started from a launcher (no terminal to take the last picture): the
+// window keeps the closing screen, the sign-off typed to its end, until a
+// key.
+TEST_F(MagviewWindow, WithoutATerminalTheWindowKeepsTheClosingScreenUntilAKey) {
+  const Tour tour = tour_screens();
+  magview_ = spawn({(build_dir() / "magview").string()}, dir_.path(), {x_.env(), "LUMO_FAST=1"}, log_);
+  ASSERT_GT(magview_, 0);
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << "no window appeared";
+  std::string left;
+  grab_until_shows(window, expected_screens().medieval, left);
+  ASSERT_EQ(left, "") << "no chooser";
+  run_shell(x("xdotool windowfocus --sync " + window + " key Return"));
+  grab_until_shows(window, tour.menu1, left);  // keys typed during the intro would be lost
+  ASSERT_EQ(left, "") << "no menu 1";
+  run_shell(x("xdotool windowfocus --sync " + window + " key Down Down Down Down Down Down Down Return"));
+  grab_until_shows(window, tour.closing, left);
+  ASSERT_EQ(left, "") << "the window does not show the closing screen whole";
+  const auto ended = [&] { return !fs::exists(dir_.path() / "data"); };
+  const auto give_up = Clock::now() + kPatience;
+  while (!ended() && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(ended()) << "the data directory is left behind";
+  grab_until_shows(window, tour.closing, left);
+  EXPECT_EQ(left, "") << "the window no longer shows the closing screen";
+  ASSERT_EQ(wait_exit(magview_, std::chrono::seconds(0)), -1) << "the window waits for a key";
+  // A key the sign-off's last step took is dropped there: press until one
+  // reaches the wait.
+  int status = -1;
+  while (status < 0 && Clock::now() < give_up + kPatience) {
+    run_shell(x("xdotool windowfocus --sync " + window + " key Return 2>/dev/null"));
+    status = wait_exit(magview_, std::chrono::seconds(1));
+  }
+  EXPECT_EQ(status, 0);
+  magview_ = -1;
+}
+
 // Every way a window run is stopped from outside cleans up as a closed
 // terminal does.
 TEST_F(MagviewWindow, CtrlCAndSignalsCleanUpToo) {
@@ -230,7 +290,9 @@ TEST_F(MagviewWindow, DosrunPlaysInAWindowAndALoneShiftEndsAnAnyKeyWait) {
   }
   ASSERT_GT(lit, 720 * 540 / 32) << "no picture in the window";
   EXPECT_EQ(wait_exit(magview_, std::chrono::seconds(0)), -1) << "the picture waits for a key";
-  run_shell(x("xdotool windowfocus --sync " + window + " key shift"));
+  // The shift ends the picture; the window then keeps the last screen (no
+  // terminal takes it) until one more key.
+  run_shell(x("xdotool windowfocus --sync " + window + " key shift Return"));
   EXPECT_EQ(wait_exit(magview_, std::chrono::seconds(30)), 0);
   magview_ = -1;
 }
