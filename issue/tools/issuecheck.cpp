@@ -3,6 +3,8 @@
 // line as FILE:LINE: fault|warning: TEXT. Exits 1 when there is a fault.
 #include "issue/tools/issuecheck.h"
 
+#include "platform/terminal/glyph_set.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -33,7 +35,42 @@ std::pair<std::string, std::string> split_extension(const std::string& name) {
   return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
+const GlyphSet& terminal_glyphs() {
+  static const GlyphSet glyphs = GlyphSet::from_locale();
+  return glyphs;
+}
+
 }  // namespace
+
+std::string terminal_text(std::string_view cp437) {
+  std::string out;
+  for (const char c : cp437) out += terminal_glyphs()[static_cast<std::uint8_t>(c)];
+  return out;
+}
+
+std::string terminal_utf8(std::string_view utf8) {
+  if (terminal_glyphs().utf8()) return std::string(utf8);
+  std::string out;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else if ((byte & 0xC0) != 0x80) {
+      out += '?';  // one for each character, none for its continuation bytes
+    }
+  }
+  return out;
+}
+
+std::string shell_word(const std::string& text) {
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '+';
+  });
+  if (plain) return text;
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
 
 void IssueFolder::add_folder(const std::filesystem::path& dir) {
   if (!std::filesystem::is_directory(dir)) return;
@@ -106,9 +143,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   Findings findings;
+  const std::set<std::string> not_dos_text = check_text_form(folder, findings);
   check_files(folder, options, findings);
-  check_lists(folder, findings);
-  check_articles(folder, findings);
+  check_lists(folder, not_dos_text, findings);
+  check_articles(folder, not_dos_text, findings);
   check_art(folder, findings);
   check_art_on_machine(folder, findings);
   for (const Finding& finding : findings.all()) {

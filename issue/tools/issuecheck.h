@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumo::issue {
@@ -46,10 +48,22 @@ struct CheckOptions {
 };
 
 void check_files(const IssueFolder& folder, const CheckOptions& options, Findings& findings);
-void check_lists(const IssueFolder& folder, Findings& findings);
-void check_articles(const IssueFolder& folder, Findings& findings);
+// Lists and articles that are no DOS text (LF line ends, UTF-8), each with
+// the fix: the cause of every other finding in them, so it comes first and
+// their other checks wait. Returns their upper-case DOS names.
+std::set<std::string> check_text_form(const IssueFolder& folder, Findings& findings);
+void check_lists(const IssueFolder& folder, const std::set<std::string>& skipped, Findings& findings);
+void check_articles(const IssueFolder& folder, const std::set<std::string>& skipped, Findings& findings);
 void check_art(const IssueFolder& folder, Findings& findings);
 void check_art_on_machine(const IssueFolder& folder, Findings& findings);
+
+// Text for the reader's terminal, in the character set of its locale:
+// code page 437 bytes quoted from an issue file, or UTF-8.
+std::string terminal_text(std::string_view cp437);
+std::string terminal_utf8(std::string_view utf8);
+
+// A path as a shell reads it back, for the commands a finding offers.
+std::string shell_word(const std::string& text);
 
 // The names the viewer and the text edition type, read, run or copy.
 const std::vector<std::string>& article_names();

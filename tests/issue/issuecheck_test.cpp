@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "tests/harness/paths.h"
@@ -31,6 +32,18 @@ std::string fifteen_items() {
   std::string out;
   for (int i = 1; i <= 15; ++i) out += "item " + std::to_string(i) + "\r\n";
   return out;
+}
+
+// Nine lines of text, CR LF, nothing after.
+std::string nine_lines() {
+  std::string out;
+  for (int i = 1; i <= 9; ++i) out += "line " + std::to_string(i) + "\r\n";
+  return out;
+}
+
+std::string lf_ends(std::string text) {
+  std::erase(text, '\r');
+  return text;
 }
 
 struct BadCase {
@@ -90,6 +103,20 @@ const BadCase kCases[] = {
     {"closing art that leaves the cursor on its last row",
      [](const fs::path& d) { write_bytes(d / "end.ans", "\x1b[20;40Hthe end\x1b[20;1H"); },
      "end.ans:1: fault: leaves the cursor inside itself: it draws on row 20 column 40"},
+    {"an article one page short: 9 lines where the pager needs 11",
+     [](const fs::path& d) { write_bytes(d / "arIV.dat", nine_lines()); },
+     "arIV.dat:9: fault: 9 lines, 9 items: the last page leaves at once, unread; an article holds ten items a "
+     "page and one more"},
+    {"text on a second page without its padding",
+     [](const fs::path& d) { write_bytes(d / "arIV.dat", fifteen_items() + "\r\n\r\n"); },
+     "arIV.dat:17: fault: 17 lines, 17 items: the last page leaves at once, unread; an article holds ten items a "
+     "page and one more (the text, an empty line, the end mark, empty lines up to a full page, one last empty "
+     "line): here 21, 4 more empty lines"},
+    {"LF line ends in a list", [](const fs::path& d) { write_bytes(d / "mag2.dat", lf_ends(list_with("n"))); },
+     "mag2.dat:1: fault: LF line ends"},
+    {"UTF-8 in an article",
+     [](const fs::path& d) { write_bytes(d / "arV.dat", "plain\r\nna\xC3\xAFve\r\n" + nine_lines()); },
+     "arV.dat:2: fault: UTF-8 text where code page 437 is expected"},
     {"fonts required but missing", [](const fs::path&) {}, "ROM.fnt:0: fault: missing"},
     {"a font of the wrong size", [](const fs::path& d) { write_bytes(d / "med.fnt", std::string(4000, '\0')); },
      "med.fnt:0: fault: a font is 4096 bytes"},
@@ -135,6 +162,51 @@ TEST_F(IssuecheckTest, NulBytesAfterTheLastItemAreNoFault) {
   const ToolRun run = check(temp.path(), shell_quote((build_dir() / "issue-extra").string()));
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.output.find("I.dat"), std::string::npos) << run.output;
+}
+
+// A file from a Linux editor: the cause comes first, with the fix, and the
+// findings it would cause in that file (one item of a whole file, over 80
+// characters, a list too short) are not given; quoted text is in the
+// terminal's characters.
+TEST_F(IssuecheckTest, ALinuxEditorsFileGetsItsCauseFirstAndTheFix) {
+  TempDir temp;
+  for (const auto& file : fs::directory_iterator(issue_stage())) {
+    fs::copy_file(file.path(), temp.path() / file.path().filename());
+  }
+  write_bytes(temp.path() / "mag1.dat", lf_ends(read_bytes(temp.path() / "mag1.dat")));
+  write_bytes(temp.path() / "I.dat", "caf\xC3\xA9 \xE2\x94\x80\n" + lf_ends(nine_lines()));  // café ─
+  const std::string extra = shell_quote((build_dir() / "issue-extra").string());
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    const ToolRun run =
+        run_tool(std::string("LC_ALL=") + locale + " " + shell_quote((build_dir() / "issuecheck").string()) + " " +
+                 shell_quote(temp.path().string()) + " " + extra);
+    EXPECT_EQ(run.exit_code, 1);
+    const bool utf8 = std::string(locale) == "C.UTF-8";
+    const std::string first_lines[] = {
+        "mag1.dat:1: fault: LF line ends (a Linux editor's): DOS text ends each line with CR LF, and the programs "
+        "read LF-ended lines as one; fix: sed -i 's/\\r*$/\\r/' " + (temp.path() / "mag1.dat").string(),
+        std::string("I.dat:1: fault: UTF-8 text where code page 437 is expected: \"") +
+            (utf8 ? "café ─" : "caf? ?") + "\" shows on the PC as \"" + (utf8 ? "caf├⌐ ΓöÇ" : "caf+- GoC") +
+            "\"; fix: iconv -f UTF-8 -t CP437 " + (temp.path() / "I.dat").string() + " | sed 's/\\r*$/\\r/' > " +
+            (temp.path() / "I.dat").string() + ".dos && mv " + (temp.path() / "I.dat").string() + ".dos " +
+            (temp.path() / "I.dat").string(),
+    };
+    std::istringstream lines(run.output);
+    std::string line;
+    for (const std::string& want : first_lines) {
+      ASSERT_TRUE(std::getline(lines, line));
+      EXPECT_EQ(line, want);
+    }
+    for (const char* name : {"mag1.dat", "I.dat"}) {
+      const std::string faults = std::string(name) + ":";
+      std::size_t count = 0;
+      for (std::size_t at = run.output.find(faults); at != std::string::npos; at = run.output.find(faults, at + 1)) {
+        if (at == 0 || run.output[at - 1] == '\n') ++count;
+      }
+      EXPECT_EQ(count, 2u) << name << ": the cause and that its other checks wait, nothing else\n" << run.output;
+    }
+  }
 }
 
 TEST_F(IssuecheckTest, RefusesAFolderThatIsNotThere) {
