@@ -76,6 +76,7 @@ DataDirectory::Claim DataDirectory::claim(const fs::path& start) {
   device_ = st.st_dev;
   inode_ = st.st_ino;
   claimed_ = 1;
+  start_ = start;
   claimed_last.store(this);
   const bool written = write_fully(marker_fd, marker);
   if (::close(marker_fd) != 0 || !written) {
@@ -84,6 +85,8 @@ DataDirectory::Claim DataDirectory::claim(const fs::path& start) {
   }
   return Claim::claimed;
 }
+
+fs::path DataDirectory::path() const { return start_ / name_; }
 
 bool DataDirectory::owns(const fs::path& dir) const {
   if (claimed_ == 0) return false;
@@ -107,7 +110,9 @@ bool DataDirectory::remove() {
   if (claimed_ == 0) return true;
   const int dir_fd = ::openat(start_fd_, name_, kOpenDirectory);
   if (dir_fd < 0) {
+    remove_error_ = errno;
     if (errno != ENOENT) return false;
+    remove_error_ = 0;
     claimed_ = 0;  // gone already (dk.exe did its work)
     return true;
   }
@@ -118,6 +123,7 @@ bool DataDirectory::remove() {
     return true;
   }
   const bool removed = remove_marked_directory(start_fd_, name_, dir_fd);
+  remove_error_ = removed ? 0 : errno;
   ::close(dir_fd);
   if (!removed) return false;
   claimed_ = 0;

@@ -50,6 +50,10 @@ class DataDirectory {
   // prepared by the claim, no allocation). True when no directory of this
   // run remains.
   bool remove();
+  // Why the last remove() failed (an errno value), 0 when it did not.
+  int remove_error() const { return remove_error_; }
+  // The directory claimed, or last claimed: start / its name.
+  std::filesystem::path path() const;
 
   // The starting directory of the unpack, and why it left no issue files.
   const std::filesystem::path& start() const { return start_; }
@@ -66,6 +70,7 @@ class DataDirectory {
   volatile sig_atomic_t claimed_ = 0;
   char dk_copy_[256] = {};
   volatile sig_atomic_t dk_copy_expected_ = 0;
+  int remove_error_ = 0;
 
   std::filesystem::path start_;
   std::string problem_;

@@ -106,6 +106,9 @@ std::optional<std::string> not_a_leftover(const fs::path& dir, std::string_view 
   if (!fs::is_directory(fs::symlink_status(dir, ec))) {
     return refusal(program, dir, " and is not a directory");
   }
+  // An empty directory holds nothing to protect: a run whose end could not
+  // remove it (the starting directory made read-only meanwhile) leaves one.
+  if (fs::is_empty(dir, ec) && !ec) return std::nullopt;
   const auto marker = read_marker(dir);
   if (!marker) return refusal(program, dir, "");
   if (still_running(marker->owner)) {

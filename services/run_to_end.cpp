@@ -1,5 +1,6 @@
 #include "services/run_to_end.h"
 
+#include <cstring>
 #include <exception>
 
 #include "platform/host.h"
@@ -21,7 +22,11 @@ RunEnd run_to_end(DataDirectory& data_directory, const std::function<void()>& pr
     end.ended_itself = false;
     end.internal_error = error.what();
   }
-  data_directory.remove();
+  if (!data_directory.remove()) {
+    end.left_behind = "could not remove its data directory " + data_directory.path().string() + ": " +
+                      std::strerror(data_directory.remove_error()) +
+                      " (it holds only what the run unpacked; the next start removes it)";
+  }
   return end;
 }
 

@@ -13,6 +13,7 @@ struct RunEnd {
   int exit_code = 0;
   bool ended_itself = true;    // by ProgramEnd, not an interrupt or an error
   std::string internal_error;  // what() of the exception that ended it, or empty
+  std::string left_behind;     // why the data directory is still there, or empty
 };
 
 // Runs `program` (which leaves by ProgramEnd, Interrupted or an exception),

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   // The host writes the screen's rows as lines; finish() writes the last ones.
   host.finish();
   if (!end.internal_error.empty()) std::cerr << "textedition: internal error: " << end.internal_error << '\n';
+  if (!end.left_behind.empty()) std::cerr << "textedition: " << end.left_behind << '\n';
   if (const auto problem = lumo::unpack_problem(runtime)) std::cerr << "textedition: " << *problem << '\n';
   return end.exit_code;
 }

@@ -67,6 +67,7 @@ int run_viewer(lumo::Host& host, const std::filesystem::path& start, bool fast,
   const lumo::RunEnd end = lumo::run_to_end(runtime.data_directory(), [&] { lumo::run_magview(viewer); });
   leave(end.ended_itself ? &machine.display : nullptr);  // closing art above the prompt
   if (!end.internal_error.empty()) std::cerr << "magview: internal error: " << end.internal_error << '\n';
+  if (!end.left_behind.empty()) std::cerr << "magview: " << end.left_behind << '\n';
   if (const auto problem = lumo::unpack_problem(runtime)) {
     std::cerr << "magview: " << *problem << '\n';
     // The issue was never there to read: not the magazine's own end.

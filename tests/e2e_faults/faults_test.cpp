@@ -29,6 +29,7 @@
 #include "tests/dos/zip_builder.h"
 #include "tests/harness/magazine_screens.h"
 #include "tests/harness/paths.h"
+#include "tests/harness/read_only.h"
 #include "tests/harness/shell.h"
 #include "tests/harness/snapshot.h"
 #include "tests/harness/temp_dir.h"
@@ -44,47 +45,6 @@ void write_file(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << bytes;
 }
-
-bool can_create_in(const fs::path& dir) {
-  const fs::path probe = dir / "probe";
-  if (::mkdir(probe.c_str(), 0700) != 0) return false;
-  ::rmdir(probe.c_str());
-  return true;
-}
-
-// The flag that makes a directory refuse new entries also for root.
-bool set_immutable(const fs::path& dir, bool on) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  ::close(fd);
-  return ok;
-}
-
-// A directory nothing can be created in, as long as it lives.
-class ReadOnly {
- public:
-  explicit ReadOnly(fs::path dir) : dir_(std::move(dir)) {
-    ::chmod(dir_.c_str(), 0555);
-    if (can_create_in(dir_)) immutable_ = set_immutable(dir_, true);  // root ignores the mode
-    works_ = !can_create_in(dir_);
-  }
-  ~ReadOnly() {
-    if (immutable_) set_immutable(dir_, false);
-    ::chmod(dir_.c_str(), 0755);
-  }
-  ReadOnly(const ReadOnly&) = delete;
-  ReadOnly& operator=(const ReadOnly&) = delete;
-  bool works() const { return works_; }
-
- private:
-  fs::path dir_;
-  bool immutable_ = false;
-  bool works_ = false;
-};
 
 // Runs `body` in a child process that then dies of SIGKILL, as a run does
 // that is killed with kill -9: nothing of its own clean-up happens.

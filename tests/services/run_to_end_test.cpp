@@ -6,12 +6,15 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 
 #include "platform/host.h"
 #include "services/data_directory.h"
 #include "services/failure.h"
+#include "services/leftovers.h"
+#include "tests/harness/read_only.h"
 #include "tests/harness/temp_dir.h"
 
 namespace lumo {
@@ -43,6 +46,29 @@ TEST(RunToEnd, EachWayOutGivesItsCodeAndRemovesTheDataDirectory) {
     EXPECT_EQ(end.internal_error, c.internal_error);
     EXPECT_FALSE(std::filesystem::exists(start.path() / "data"));
   }
+}
+
+// The starting directory made read-only during the run: the end cannot
+// remove the data directory and says so; what stays is an empty directory
+// without a marker, which the next start takes as ours and removes.
+TEST(RunToEnd, ADataDirectoryTheEndCannotRemoveIsToldAndGoesAtTheNextStart) {
+  const test::TempDir start;
+  const std::filesystem::path data = start.path() / "data";
+  ASSERT_TRUE(std::filesystem::create_directory(data));
+  DataDirectory own;
+  ASSERT_EQ(own.claim(start.path()), DataDirectory::Claim::claimed);
+  std::ofstream(data / "mag1.dat") << "unpacked";
+  RunEnd end;
+  {
+    const test::ReadOnly held(start.path());
+    if (!held.works()) GTEST_SKIP() << "this file system lets anything be removed";
+    end = run_to_end(own, [] { throw ProgramEnd{0}; });
+  }
+  EXPECT_NE(end.left_behind.find("could not remove its data directory " + data.string()), std::string::npos)
+      << end.left_behind;
+  ASSERT_TRUE(std::filesystem::is_empty(data));
+  EXPECT_EQ(prepare_data_directory(start.path(), "magview"), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(data));
 }
 
 }  // namespace
