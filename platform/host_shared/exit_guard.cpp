@@ -48,6 +48,7 @@ std::array<SavedAction, kInterruptSignals.size() + kFatalSignals.size() + kContr
     saved_actions{};
 std::terminate_handler previous_terminate = nullptr;
 void (*volatile restore_hook)() = nullptr;
+void (*volatile stop_hook)() = nullptr;
 bool exit_hook_registered = false;
 
 void write_fixed(const char* text, std::size_t length) { write_fully(guard.out_fd, {text, length}); }
@@ -112,6 +113,7 @@ void enter_again() {
 
 void on_stop(int) {
   const int saved_errno = errno;
+  if (void (*hook)() = stop_hook; hook != nullptr) hook();
   if (guard.installed != 0) leave_for_now();
   guard.entered_again = 0;
   struct sigaction fallback {};
@@ -273,6 +275,7 @@ bool take_resize_request() {
 }
 
 void set_restore_hook(void (*hook)()) { restore_hook = hook; }
+void set_stop_hook(void (*hook)()) { stop_hook = hook; }
 
 void restore_terminal_now() {
   if (void (*hook)() = restore_hook; hook != nullptr) hook();

@@ -57,6 +57,10 @@ bool take_resize_request();  // after SIGWINCH
 // first by restore_terminal_now(), so it must be async-signal-safe. nullptr
 // for none.
 void set_restore_hook(void (*hook)());
+// What to give back for as long as the process is stopped (the console's
+// font): called by the stop's handler first, so async-signal-safe; the
+// redraw asked for after SIGCONT puts the program's back. nullptr for none.
+void set_stop_hook(void (*hook)());
 
 // Async-signal-safe: runs the restore hook, pops kitty flags if pushed, resets, leaves the
 // alternate screen (when install() took the screen), restores termios. Does

@@ -25,6 +25,9 @@ ConsoleFontKeeper* guarded_keeper = nullptr;
 void restore_guarded() {
   if (guarded_keeper != nullptr) guarded_keeper->restore();
 }
+void give_back_guarded() {
+  if (guarded_keeper != nullptr) guarded_keeper->give_back_while_stopped();
+}
 
 }  // namespace
 
@@ -110,29 +113,38 @@ bool ConsoleFontKeeper::begin() {
   saved_ = true;
   guarded_keeper = this;
   exit_guard::set_restore_hook(restore_guarded);
+  exit_guard::set_stop_hook(give_back_guarded);
   return true;
 }
 
 void ConsoleFontKeeper::show(const Display& display) {
   if (!saved_) return;
   const std::uint8_t* glyphs = vga_font_of(display);
-  if (changed_ && std::memcmp(glyphs, shown_glyphs_.data(), shown_glyphs_.size()) == 0) return;
-  if (!changed_) device_.set_map(cp437_console_map());
-  changed_ = true;
+  if (changed_ != 0 && std::memcmp(glyphs, shown_glyphs_.data(), shown_glyphs_.size()) == 0) return;
+  if (changed_ == 0) device_.set_map(cp437_console_map());
+  changed_ = 1;
   device_.set_font(console_font_of(display));
   std::memcpy(shown_glyphs_.data(), glyphs, shown_glyphs_.size());
+}
+
+void ConsoleFontKeeper::give_back_while_stopped() {
+  if (!saved_ || changed_ == 0) return;
+  changed_ = 0;
+  device_.set_font(reader_font_);
+  device_.set_map(reader_map_);
 }
 
 void ConsoleFontKeeper::restore() {
   if (!saved_) return;
   saved_ = false;
-  if (changed_) {
+  if (changed_ != 0) {
     device_.set_font(reader_font_);
     device_.set_map(reader_map_);
   }
   if (guarded_keeper == this) {
     guarded_keeper = nullptr;
     exit_guard::set_restore_hook(nullptr);
+    exit_guard::set_stop_hook(nullptr);
   }
 }
 

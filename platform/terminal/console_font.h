@@ -7,6 +7,8 @@
 //
 // The kernel is reached through ConsoleFontDevice, so tests check the calls
 // without a console.
+#include <signal.h>
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -74,6 +76,11 @@ class ConsoleFontKeeper {
   // Puts the display's font into the console when it is not there yet.
   void show(const Display& display);
 
+  // The reader's font and map back while the process is stopped; the next
+  // show() after it continues puts the display's in again, changed or not.
+  // Async-signal-safe: the exit guard's stop handler calls it.
+  void give_back_while_stopped();
+
   // The reader's font and map back; once, however often it is called.
   // Async-signal-safe: the exit guard calls it from its handlers.
   void restore();
@@ -82,7 +89,7 @@ class ConsoleFontKeeper {
   ConsoleFontDevice& device_;
   bool linux_console_ = false;
   volatile bool saved_ = false;
-  bool changed_ = false;
+  volatile sig_atomic_t changed_ = 0;  // the console shows the display's font
   ConsoleFont reader_font_;
   std::vector<UnicodeToGlyph> reader_map_;
   std::array<std::uint8_t, 256 * 16> shown_glyphs_{};  // what the console was given last

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -135,11 +136,53 @@ TEST(ConsoleFont, FonComsFontGoesInAndTheReadersComesBackOnce) {
   EXPECT_EQ(console.font_sets, sets) << "after the restore nothing more goes to the console";
 }
 
+// A stop gives the reader's font back while the reader's shell runs; after
+// the continue the magazine's goes in again though its glyphs did not change.
+TEST(ConsoleFont, AStopGivesTheReadersFontBackAndTheContinueTheMagazines) {
+  FakeConsole console;
+  Display display;
+  display.load_font("med", made_up_font());
+  ConsoleFontKeeper keeper(console, "linux");
+  ASSERT_TRUE(keeper.begin());
+  keeper.show(display);
+  ASSERT_EQ(console.font, console_font_of(display));
+  keeper.give_back_while_stopped();
+  EXPECT_EQ(console.font, console.reader);
+  EXPECT_EQ(console.map, console.reader_map);
+  keeper.show(display);
+  EXPECT_EQ(console.font, console_font_of(display));
+  EXPECT_EQ(console.map, cp437_console_map());
+}
+
+// Stops this process and waits until it continues: a helper process sends
+// SIGCONT once it sees it stopped (a stop an orphaned group discards makes
+// raise() return at once; the helper then ends with this process).
+void stop_and_continue() {
+  const pid_t stopped = ::getpid();
+  if (::fork() == 0) {
+    for (;;) {
+      std::ifstream stat("/proc/" + std::to_string(stopped) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const auto state = line.rfind(')');
+      if (state != std::string::npos && line.size() > state + 2 && line[state + 2] == 'T') break;
+      if (::getppid() != stopped) ::_exit(0);
+      ::usleep(1000);
+    }
+    ::kill(stopped, SIGCONT);
+    ::_exit(0);
+  }
+  ::raise(SIGTSTP);
+}
+
+FakeConsole guarded_console;
+Display guarded_display;
+ConsoleFontKeeper guarded_keeper(guarded_console, "linux");
+
 // The ways out that skip leave(): the exit guard's restore runs the keeper's.
 void run_until(const std::function<void()>& way_out) {
-  static FakeConsole console;
-  static Display display;
-  static ConsoleFontKeeper keeper(console, "linux");
+  ConsoleFontKeeper& keeper = guarded_keeper;
+  Display& display = guarded_display;
   keeper.begin();
   display.load_font("med", made_up_font());
   keeper.show(display);
@@ -150,6 +193,13 @@ void run_until(const std::function<void()>& way_out) {
 TEST(ConsoleFontDeathTest, TheReadersFontComesBackOnEveryWayOut) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(run_until([] { std::exit(3); }), ::testing::ExitedWithCode(3), "font set\nreader font back");
+  // A stop (Ctrl-Z) and a continue, then the redraw's present, then the end.
+  EXPECT_EXIT(run_until([] {
+                stop_and_continue();
+                guarded_keeper.show(guarded_display);
+                std::exit(4);
+              }),
+              ::testing::ExitedWithCode(4), "font set\nreader font back\nfont set\nreader font back");
   EXPECT_EXIT(run_until([] { ::raise(SIGSEGV); }), ::testing::KilledBySignal(SIGSEGV), "reader font back");
   EXPECT_EXIT(run_until([] { ::raise(SIGABRT); }), ::testing::KilledBySignal(SIGABRT), "reader font back");
   // What an exception nobody catches ends in (gtest would catch a throw here).
