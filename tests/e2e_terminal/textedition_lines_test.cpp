@@ -105,8 +105,11 @@ class TexteditionInATerminal : public TexteditionLines {
     return modes;
   }
   static char process_state(int pid) {
+    // getline, not a stream buffer iterator: a read of a process that has
+    // just ended fails with ESRCH, which only the stream turns into a state.
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat(std::istreambuf_iterator<char>(in), {});
+    std::string stat;
+    std::getline(in, stat);
     const auto close = stat.rfind(')');
     return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
   }
