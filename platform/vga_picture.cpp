@@ -3,20 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/rom_font.h"
 #include "platform/pc_colours.h"
+#include "platform/rom_font.h"
 
 namespace lumo {
 namespace {
-
-constexpr std::int64_t kUsPerSecond = 1'000'000;
-
-std::int64_t frame_at(std::int64_t now_us) { return now_us * kVgaFramesPerSecond / kUsPerSecond; }
-
-// The first microsecond of frame n.
-std::int64_t frame_start_us(std::int64_t frame) {
-  return (frame * kUsPerSecond + kVgaFramesPerSecond - 1) / kVgaFramesPerSecond;
-}
 
 // For each glyph byte, 8 pixels of 0xFF where its bits are set, leftmost
 // first in memory.
@@ -44,16 +35,6 @@ PixelRect PixelRect::united(const PixelRect& other) const {
   return PixelRect{left, top, std::max(x + w, other.x + other.w) - left, std::max(y + h, other.y + other.h) - top};
 }
 
-VgaPhase vga_phase_at(std::int64_t now_us) {
-  const std::int64_t frame = frame_at(now_us);
-  return VgaPhase{(frame / kVgaBlinkFrames) % 2 == 0, (frame / kVgaCursorFrames) % 2 == 0};
-}
-
-std::int64_t next_vga_phase_change_us(std::int64_t now_us) {
-  const std::int64_t frame = frame_at(now_us);
-  return frame_start_us((frame / kVgaCursorFrames + 1) * kVgaCursorFrames);
-}
-
 const std::uint8_t* vga_font_of(const Display& display) {
   const std::vector<std::uint8_t>& loaded = display.font_glyphs();
   if (loaded.size() == 256 * Display::kGlyphBytes) return loaded.data();
@@ -67,8 +48,7 @@ bool VgaPicture::has_blinking_cells(const Display& display) {
 }
 
 VgaPicture::VgaPicture(int cell_width)
-    : cell_width_(cell_width == 8 ? 8 : 9),
-      pixels_(static_cast<std::size_t>(cell_width_) * Display::kCols * kHeight) {}
+    : cell_width_(cell_width == 8 ? 8 : 9), pixels_(static_cast<std::size_t>(cell_width_) * Display::kCols * kHeight) {}
 
 PixelRect VgaPicture::update(const Display& display, VgaPhase phase) {
   const std::uint8_t* font = vga_font_of(display);

@@ -10,28 +10,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/blink_schedule.h"
 #include "platform/display.h"
 
 namespace lumo {
 
-// Where the VGA's blink counters stand.
-struct VgaPhase {
-  bool blink_lit = true;   // cells with attribute bit 7, while the display blinks
-  bool cursor_lit = true;  // the hardware cursor's underline
-  bool operator==(const VgaPhase&) const = default;
-};
-
-// The card refreshes 70 times a second and counts frames: the cursor changes
-// phase every 8 frames, blinking cells every 16 (about 4.4 and 2.2 Hz).
-inline constexpr int kVgaFramesPerSecond = 70;
-inline constexpr int kVgaCursorFrames = 8;
-inline constexpr int kVgaBlinkFrames = 16;
-
-// The phase at a monotonic time; both lit at 0.
-VgaPhase vga_phase_at(std::int64_t now_us);
-// The first time after now_us at which the cursor's phase changes (every
-// change of the blinking cells' phase is one of these too).
-std::int64_t next_vga_phase_change_us(std::int64_t now_us);
+// The phases come from the one blink schedule (platform/blink_schedule.h).
 
 struct PixelRect {
   int x = 0;

@@ -35,7 +35,7 @@ int run_viewer(lumo::WebHost& host, const std::filesystem::path& start) {
   lumo::Machine machine(host, start);
   lumo::Runtime runtime(machine);
   lumo::Viewer viewer(runtime);
-  const lumo::RunEnd end = lumo::run_to_end([&] { lumo::run_magview(viewer); });
+  const lumo::RunEnd end = lumo::run_to_end(runtime.data_directory(), [&] { lumo::run_magview(viewer); });
   if (!end.internal_error.empty()) std::cerr << "magview: internal error: " << end.internal_error << '\n';
   host.finish();  // the closing screen stays on the canvas
   return end.exit_code;
@@ -64,7 +64,7 @@ int run_text_edition(const std::filesystem::path& magazine, const std::filesyste
     }
   });
   lumo::Runtime runtime(machine);
-  const lumo::RunEnd end = lumo::run_to_end([&] { lumo::run_textedition(runtime); });
+  const lumo::RunEnd end = lumo::run_to_end(runtime.data_directory(), [&] { lumo::run_textedition(runtime); });
   if (!end.internal_error.empty()) std::cerr << "textedition: internal error: " << end.internal_error << '\n';
   return end.exit_code;
 }

@@ -16,9 +16,6 @@ namespace lumo {
 
 class Renderer {
  public:
-  // Blinking cells change phase this often (on, then off: about 2 Hz).
-  static constexpr std::int64_t kBlinkHalfPeriodUs = 250'000;
-
   explicit Renderer(ColourMode mode = ColourMode::indexed256, GlyphSet glyphs = GlyphSet())
       : mode_(mode), glyphs_(std::move(glyphs)) {}
 
@@ -37,17 +34,13 @@ class Renderer {
   // The bytes for the next frame; empty when the terminal already shows it
   // (at once, without a diff, when the display's generation has not moved
   // and no blinking cell changes phase). blink_lit: the phase of blinking
-  // cells (attribute bit 7 while the display blinks); off shows them in
+  // cells (the one blink schedule's, platform/blink_schedule.h) (attribute bit 7 while the display blinks); off shows them in
   // their background colour. The display's scrolls since the last frame are
   // replayed with the terminal's scroll region where that is cheaper than
   // sending the moved rows again.
   std::string frame(const Display& display, bool blink_lit);
 
   static bool has_blinking_cells(const Display& display);
-  static bool blink_lit_at(std::int64_t now_us) { return (now_us / kBlinkHalfPeriodUs) % 2 == 0; }
-  static std::int64_t next_blink_change_us(std::int64_t now_us) {
-    return (now_us / kBlinkHalfPeriodUs + 1) * kBlinkHalfPeriodUs;
-  }
 
   static std::string too_small_message(int cols, int rows);
 

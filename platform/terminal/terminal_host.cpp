@@ -10,11 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/blink_schedule.h"
 #include "platform/display.h"
-#include "platform/keyboard.h"
+#include "platform/fd_io.h"
 #include "platform/host_shared/exit_guard.h"
 #include "platform/host_shared/system_clock.h"
-#include "platform/fd_io.h"
+#include "platform/keyboard.h"
 
 namespace lumo {
 namespace {
@@ -85,7 +86,8 @@ void TerminalHost::leave(const Display* final_screen) {
   out += exit_guard::kLeaveSequence;
   // Still without output processing, so the picture's line ends go out as written.
   // The picture from the normal screen's top, as the PC's screen stood.
-  if (final_screen != nullptr) out += "\x1b[H\x1b[2J" + final_picture(*final_screen, renderer_.colour_mode(), renderer_.glyphs());
+  if (final_screen != nullptr)
+    out += "\x1b[H\x1b[2J" + final_picture(*final_screen, renderer_.colour_mode(), renderer_.glyphs());
   write_all(out);
   ::tcsetattr(in_fd_, TCSADRAIN, &saved_termios_);
   exit_guard::uninstall();
@@ -150,7 +152,7 @@ void TerminalHost::present() {
   if (!entered_ || display_ == nullptr) return;
   take_redraw_requests();
   console_font_.show(*display_);
-  write_all(renderer_.frame(*display_, Renderer::blink_lit_at(now_us())));
+  write_all(renderer_.frame(*display_, vga_phase_at(now_us()).blink_lit));
 }
 
 void TerminalHost::deliver(const std::vector<InputEvent>& events) {
@@ -192,7 +194,7 @@ std::int64_t TerminalHost::next_wake_us(std::int64_t deadline_us, std::int64_t n
   std::int64_t wake_us = deadline_us;
   if (const auto escape = decoder_.timeout_deadline_us()) wake_us = std::min(wake_us, *escape);
   if (display_ != nullptr && renderer_.fits() && Renderer::has_blinking_cells(*display_)) {
-    wake_us = std::min(wake_us, Renderer::next_blink_change_us(now));
+    wake_us = std::min(wake_us, next_vga_blink_change_us(now));
   }
   return wake_us;
 }

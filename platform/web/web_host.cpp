@@ -39,6 +39,9 @@ EM_JS(int, lumo_take_key_event, (char* buffer, int size), {
   return 1;
 });
 
+// Where the reader looks: 1 the canvas has the keyboard's focus, 2 the tab is visible.
+EM_JS(int, lumo_attention, (), { return (Module.lumo.focused ? 1 : 0) | (Module.lumo.visible ? 2 : 0); });
+
 EM_JS(double, lumo_local_seconds_since_midnight, (), {
   const d = new Date();
   return d.getHours() * 3600 + d.getMinutes() * 60 + d.getSeconds() + d.getMilliseconds() / 1000;
@@ -76,7 +79,7 @@ void WebHost::present() { present_at(now_us()); }
 
 void WebHost::present_at(std::int64_t now) {
   if (display_ == nullptr) return;
-  const VgaPhase phase = vga_phase_at(now);
+  const VgaPhase phase = shown_phase(now, attention_);
   const PixelRect changed = picture_.update(*display_, phase);
   if (changed.empty()) return;
   drawn_state_ = save_screen_state(*display_, phase);
@@ -122,6 +125,9 @@ void WebHost::wait(std::int64_t deadline_us, WaitReason reason) {
   for (;;) {
     // The wake is the edge after the phase just drawn: an edge that passes
     // while the loop works is drawn on the next turn, not skipped.
+    const int attention = lumo_attention();
+    set_focus((attention & 1) != 0);
+    set_visible((attention & 2) != 0);
     const std::int64_t drawn_at = now_us();
     present_at(drawn_at);
     offer_new_files();
@@ -129,11 +135,13 @@ void WebHost::wait(std::int64_t deadline_us, WaitReason reason) {
     if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
     const std::int64_t now = now_us();
     if (now >= deadline_us) return;
-    // The cursor always blinks: its phase edges (the blinking cells' among
-    // them) are the only wakes besides keys and the deadline.
-    const std::int64_t wake = std::min(deadline_us, next_vga_phase_change_us(drawn_at));
-    lumo_wait_for_event(static_cast<double>(std::max<std::int64_t>(wake - now, 0)) / 1000.0,
-                        reason == WaitReason::key ? 1 : 0);
+    // The blink's edges are the only wakes besides keys, the deadline and a
+    // change of where the reader looks (which the page wakes the wait for).
+    const std::int64_t wake = std::min(
+        deadline_us, next_shown_phase_change_us(drawn_at, attention_, true, VgaPicture::has_blinking_cells(*display_)));
+    const double timeout_ms =
+        wake == kForever ? -1.0 : static_cast<double>(std::max<std::int64_t>(wake - now, 0)) / 1000.0;
+    lumo_wait_for_event(timeout_ms, reason == WaitReason::key ? 1 : 0);
   }
 }
 

@@ -30,6 +30,12 @@ class WebHost : public Host {
   double clock_seconds() override;
   void beep() override;
 
+  // Where the reader looks (the page tells at every turn of a wait): while
+  // the canvas has not the focus the cursor stands lit, while the tab is
+  // hidden nothing blinks, and neither wakes the program.
+  void set_focus(bool focused) { attention_.focused = focused; }
+  void set_visible(bool visible) { attention_.visible = visible; }
+
   // Draws the display as it stands and offers what the run left behind.
   void finish();
 
@@ -51,6 +57,7 @@ class WebHost : public Host {
   VgaPicture picture_;
   std::vector<std::uint8_t> drawn_state_;
   std::vector<std::uint8_t> rgba_;
+  Attention attention_;
 };
 
 }  // namespace lumo

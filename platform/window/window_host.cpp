@@ -118,7 +118,8 @@ std::optional<std::string> refusal_of_current_driver() {
   for (const char* unseen : {"offscreen", "dummy", "evdev"}) {
     if (std::strcmp(driver, unseen) != 0) continue;
     std::string reason = std::string("cannot open a window: SDL's video driver \"") + driver + "\" shows nothing";
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) reason += " (no display: neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+      reason += " (no display: neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return reason;
   }
   return std::nullopt;
@@ -235,7 +236,7 @@ void WindowHost::present() {
     if (display_changed || surface_ == nullptr) stop_server_blink();
   }
   const std::int64_t now = now_us();
-  const VgaPhase phase = vga_phase_at(now);
+  const VgaPhase phase = shown_phase(now, attention_);
   if (!display_changed && !redraw_whole_ && phase == drawn_phase_) return;
   drawn_phase_ = phase;
   drawn_generation_ = display_->generation();
@@ -354,11 +355,23 @@ void WindowHost::handle(const SDL_Event& event) {
           redraw_whole_ = true;
           break;
         case SDL_WINDOWEVENT_EXPOSED: redraw_whole_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: set_attention({true, attention_.visible}); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: set_attention({false, attention_.visible}); break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED: set_attention({attention_.focused, true}); break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED: set_attention({attention_.focused, false}); break;
         default: break;
       }
       break;
     default: break;
   }
+}
+
+void WindowHost::set_attention(Attention attention) {
+  if (attention.focused == attention_.focused && attention.visible == attention_.visible) return;
+  attention_ = attention;
+  stop_server_blink();  // the next present draws the phase the reader now sees
 }
 
 void WindowHost::pump_events() {
@@ -386,7 +399,8 @@ std::int64_t WindowHost::next_wake_us(std::int64_t deadline_us, std::int64_t now
   // deadline waits for it: one wake instead of two, the blink at most a
   // poll late.
   std::int64_t wake = deadline_us;
-  const std::int64_t edge = next_vga_phase_change_us(now);
+  const std::int64_t edge =
+      next_shown_phase_change_us(now, attention_, true, VgaPicture::has_blinking_cells(*display_));
   if (edge < deadline_us && deadline_us - edge > kEdgeSlackUs) wake = edge;
   return wake;
 }
@@ -423,6 +437,8 @@ BlinkPictures WindowHost::blink_pictures() {
 }
 
 void WindowHost::hand_blink_over(std::int64_t deadline_us, std::int64_t now) {
+  // The server blinks the cursor too: only while the reader looks.
+  if (!attention_.focused || !attention_.visible) return;
   if (server_blink_ == nullptr || deadline_us - now < kHandOverUs) return;
   if (server_blink_->running()) {
     server_blink_->top_up(now);

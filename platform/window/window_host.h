@@ -9,6 +9,7 @@
 // While a wait is long, an X server with the Present extension shows the
 // blink itself (ServerBlink) and the process sleeps through the edges.
 // Closing the window is a hang-up: wait() throws Interrupted{SIGHUP}.
+// Unfocused or hidden, the cursor stands lit (platform/blink_schedule.h).
 // Alt+Enter toggles full screen, Alt+A square pixels; Ctrl-C interrupts as
 // in a terminal. Signals are handled by the exit guard, without a terminal.
 #include <SDL.h>
@@ -69,6 +70,9 @@ class WindowHost : public Host {
   // True while the display server shows the blink.
   bool server_blinks() const { return server_blink_ != nullptr && server_blink_->running(); }
   SDL_Window* window() const { return window_; }
+  // Where the reader looks, from the window's focus and whether it is shown:
+  // unfocused, the cursor stands lit and wakes nothing (platform/blink_schedule.h).
+  Attention attention() const { return attention_; }
 
  private:
   // Shows the attached display, which is screen, until a key or the end.
@@ -77,6 +81,7 @@ class WindowHost : public Host {
   void handle_key(const SDL_KeyboardEvent& key);
   void handle_text(const char* utf8);
   void pump_events();
+  void set_attention(Attention attention);
   void throw_if_interrupted();
   // Takes in what SDL holds (when it may hold something), then throws on an
   // interrupt or a closed window.
@@ -99,7 +104,7 @@ class WindowHost : public Host {
 
   PixelAspect aspect_;
   SDL_Window* window_ = nullptr;
-  int connection_fd_ = -1;  // the display server's socket, -1 when unknown
+  int connection_fd_ = -1;         // the display server's socket, -1 when unknown
   wl_display* wayland_ = nullptr;  // the compositor's connection, on Wayland
   int wake_read_fd_ = -1;
   int wake_write_fd_ = -1;
@@ -125,7 +130,8 @@ class WindowHost : public Host {
   bool events_may_wait_ = true;  // SDL may hold events: pump before sleeping
   bool hung_up_ = false;
   std::optional<int> interrupt_;  // Ctrl-C typed
-  char32_t keypad_text_ = 0;      // the character a keypad key took, whose text input follows
+  Attention attention_;
+  char32_t keypad_text_ = 0;  // the character a keypad key took, whose text input follows
   std::uint64_t frames_ = 0;
   std::int64_t last_beep_us_ = 0;
 };

@@ -145,11 +145,6 @@ TEST(Renderer, BlinkingCellsShowTheirBackgroundInTheOffPhase) {
   Renderer steady;
   const std::string frame = steady.frame(display, false);
   EXPECT_NE(frame.find("\x1b[38;5;203;48;5;240mB"), std::string::npos);
-
-  // the phase: about 2 Hz, all cells together
-  EXPECT_TRUE(Renderer::blink_lit_at(0));
-  EXPECT_FALSE(Renderer::blink_lit_at(Renderer::kBlinkHalfPeriodUs));
-  EXPECT_EQ(Renderer::next_blink_change_us(100), Renderer::kBlinkHalfPeriodUs);
 }
 
 TEST(Renderer, CentredInALargerTerminal) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/blink_schedule.h"
 #include "platform/terminal/renderer.h"
 #include "tests/harness/model_terminal.h"
 #include "tests/viewer/viewer_run.h"
@@ -34,7 +35,7 @@ TEST(RendererTour, EveryFrameOfATourShowsTheDisplayInEveryColourMode) {
   int frames = 0;
   std::string first_difference;
   run.on_wait = [&](WaitReason, std::int64_t) {
-    const bool lit = Renderer::blink_lit_at(run.host.now_us());
+    const bool lit = vga_phase_at(run.host.now_us()).blink_lit;
     for (auto& d : drawn) {
       const std::string bytes = d->renderer.frame(run.display(), lit);
       if (bytes.empty()) continue;

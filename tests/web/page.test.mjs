@@ -170,6 +170,23 @@ test('Shift-Down moves menu 1\'s bar, Ctrl-Up (a key of its own on the PC) leave
   await context.close();
 });
 
+test('on a canvas without the focus the cursor stands lit and nothing is drawn for it', async () => {
+  const { page, context, errors } = await openMagazine(browser, site.url);
+  await waitForKeyWait(page, 'Use Coursor UP & DOWN');
+  const cursorLit = `(${readState})()[80 * 25 * 2 + 4] === 1`;
+  await page.evaluate(() => document.getElementById('screen').blur());
+  await page.waitForFunction(cursorLit);
+  const frames = await page.evaluate(() => Module.lumo.frames);
+  // Ten of the cursor's edges would pass meanwhile.
+  await page.waitForTimeout(1200);
+  assert.equal(await page.evaluate(() => Module.lumo.frames), frames, 'frames were drawn for the cursor');
+  assert.equal(await page.evaluate(cursorLit), true);
+  await page.locator('#screen').focus();
+  await page.waitForFunction((before) => Module.lumo.frames > before + 1, frames);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('a tour by keys: a menu, an article, the module player, the GIF, and the exit to the closing art', async () => {
   const { page, context, errors } = await openMagazine(browser, site.url);
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');

@@ -43,6 +43,19 @@
     queueKey(event.key, event.code, event.shiftKey, event.ctrlKey, event.altKey);
     if (!modifier) event.preventDefault();  // F1 is the magazine's, not the browser's help
   });
+  // Where the reader looks: the program reads it at every turn of a wait
+  // (the cursor blinks only on the focused canvas of a visible tab).
+  let windowFocused = true;  // the browser's window has the system's focus
+  function attentionChanged() {
+    lumo.focused = windowFocused && document.activeElement === canvas;
+    lumo.visible = document.visibilityState === 'visible';
+    if (wake) wake();
+  }
+  canvas.addEventListener('focus', attentionChanged);
+  canvas.addEventListener('blur', attentionChanged);
+  window.addEventListener('focus', () => { windowFocused = true; attentionChanged(); });
+  window.addEventListener('blur', () => { windowFocused = false; attentionChanged(); });
+  document.addEventListener('visibilitychange', attentionChanged);
   canvas.addEventListener('pointerdown', () => { canvas.focus(); startAudio(); });
 
   function offer(name, bytes, note) {
@@ -71,6 +84,8 @@
       }
     },
     waitingForKey: false,  // the program waits in a key poll now
+    focused: false,
+    visible: document.visibilityState === 'visible',
     waitForEvent(timeoutMs, forKey) {
       if (keyEvents.length > 0) return Promise.resolve();
       lumo.waitingForKey = forKey;
