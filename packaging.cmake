@@ -3,8 +3,10 @@
 #   cmake --install build --prefix P
 #   cpack --config build/CPackConfig.cmake -B build/package   (a .deb)
 # P/bin holds the three programs, P/share/man/man1 their pages, P/share/doc
-# the README and docs/, and ${LUMO_SAMPLE_ISSUE_DIR} the sample issue that
-# magview names when it is started outside a magazine directory.
+# the README, docs/ and the copyright file, P/share/applications and
+# P/share/icons the desktop launcher and its icon, and
+# ${LUMO_SAMPLE_ISSUE_DIR} the sample issue that magview names when it is
+# started outside a magazine directory and copies with --home.
 set(CMAKE_INSTALL_DOCDIR share/doc/lumo-magazine CACHE PATH "documentation")
 include(GNUInstallDirs)
 
@@ -18,6 +20,25 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/
         PATTERN "man" EXCLUDE)
 install(FILES ${LUMO_MAGAZINE_DIR}/data.dat ${LUMO_MAGAZINE_DIR}/kvx.com
         DESTINATION ${LUMO_SAMPLE_ISSUE_DIR})
+
+# The desktop's launcher: magview --window --home, in ~/lumo-magazine made
+# from the sample issue on the first start; its icon; and the Debian
+# copyright file, with the fonts' notices of fonts.txt in full.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lumo-magazine.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lumo-magazine.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+file(STRINGS ${CMAKE_SOURCE_DIR}/issue/fonts/fonts.txt font_lines)
+set(FONT_NOTICES "")
+foreach(line IN LISTS font_lines)
+  string(REGEX REPLACE "[ \r]+$" "" line "${line}")
+  if(line STREQUAL "")
+    set(line ".")
+  endif()
+  string(APPEND FONT_NOTICES " ${line}\n")
+endforeach()
+string(REGEX REPLACE "\n$" "" FONT_NOTICES "${FONT_NOTICES}")
+configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumo-magazine)

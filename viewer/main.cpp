@@ -38,7 +38,9 @@ Keys:
   Leave with the Exit entry of the first menu, or Ctrl-C at any time.
 
 Files:
-  data.dat, kvx.com  read in the current directory
+  data.dat, kvx.com  read in the current directory (with --home in
+                     ~/lumo-magazine, copied from the sample issue the
+                     first time)
   data/              made while magview runs, removed when it ends (also on
                      Ctrl-C or a closed terminal); a data/ that magview did
                      not make is never touched: it refuses to start
@@ -89,7 +91,33 @@ int main(int argc, char** argv) {
   options.flag("--fast", "draw without the PC's pace: art, unpacking and copies take no time "
                          "(also LUMO_FAST=1); the animations keep theirs",
                [&] { fast = true; });
+  bool home = false;
+  options.flag("--home", "start in ~/lumo-magazine, the reader's own magazine directory, made from the "
+                         "sample issue the first time (the desktop launcher's way)",
+               [&] { home = true; });
   if (const auto code = options.parse(argc, argv)) return *code;
+
+  // Where the screen cannot be shown, nothing is made.
+  const auto unusable = [&] {
+    return window ? lumo::WindowHost::unusable_reason() : lumo::TerminalHost::unusable_reason();
+  };
+  if (home) {
+    if (const auto reason = unusable()) {
+      std::cerr << "magview: " << *reason << '\n';
+      return 1;
+    }
+    const char* home_dir = std::getenv("HOME");
+    const lumo::HomeMagazine magazine =
+        home_dir != nullptr && *home_dir != '\0'
+            ? lumo::home_magazine(home_dir, lumo::sample_issue_dir())
+            : lumo::HomeMagazine{std::nullopt, "HOME is not set: there is no home for the magazine directory"};
+    std::error_code moved;
+    if (magazine.dir) std::filesystem::current_path(*magazine.dir, moved);
+    if (!magazine.dir || moved) {
+      std::cerr << "magview: " << (magazine.dir ? moved.message() : magazine.problem) << '\n';
+      return 1;
+    }
+  }
 
   std::error_code ec;
   const std::filesystem::path start = std::filesystem::current_path(ec);
@@ -105,8 +133,7 @@ int main(int argc, char** argv) {
     std::cerr << lumo::no_issue_message("magview", start);
     return 1;
   }
-  // Where the screen cannot be shown, nothing is made.
-  if (const auto reason = window ? lumo::WindowHost::unusable_reason() : lumo::TerminalHost::unusable_reason()) {
+  if (const auto reason = unusable()) {
     std::cerr << "magview: " << *reason << '\n';
     return 1;
   }

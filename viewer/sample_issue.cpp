@@ -32,6 +32,8 @@ std::string shell_word(const std::string& text) {
   return out + "'";
 }
 
+constexpr char kHomeMagazine[] = "lumo-magazine";
+
 }  // namespace
 
 bool has_issue_archive(const fs::path& dir) {
@@ -62,12 +64,32 @@ std::string no_issue_message(std::string_view program, const fs::path& dir) {
   if (const auto sample = sample_issue_dir()) {
     text += "The sample issue is in " + sample->string() + ". Copy it and start it there:\n";
     const std::string from = shell_word(sample->string());
-    text += "  mkdir -p ~/lumo-magazine && cp " + from + "/data.dat " + from + "/kvx.com ~/lumo-magazine/\n";
+    const std::string dir_word = std::string("~/") + kHomeMagazine;
+    text += "  mkdir -p " + dir_word + " && cp " + from + "/data.dat " + from + "/kvx.com " + dir_word + "/\n";
     const auto own = own_directory();
     const std::string command = own ? shell_word((*own / program).string()) : std::string(program);
-    text += "  cd ~/lumo-magazine && " + command + "\n";
+    text += "  cd " + dir_word + " && " + command + "\n";
   }
   return text;
+}
+
+HomeMagazine home_magazine(const fs::path& home, const std::optional<fs::path>& sample) {
+  std::error_code ec;
+  const fs::path dir = home / kHomeMagazine;
+  if (has_issue_archive(dir)) return {dir, ""};
+  if (!sample) return {std::nullopt, "no sample issue to make " + dir.string() + " from"};
+  fs::create_directories(dir, ec);
+  // data.dat last: a directory made halfway holds none and is made again.
+  for (const char* name : {"kvx.com", "data.dat"}) {
+    const fs::path part = dir / (std::string(name) + ".part");
+    fs::copy_file(*sample / name, part, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(part, dir / name, ec);
+    if (ec) {
+      fs::remove(part, ec);
+      return {std::nullopt, "cannot make " + dir.string() + " from the sample issue: " + ec.message()};
+    }
+  }
+  return {dir, ""};
 }
 
 }  // namespace lumo

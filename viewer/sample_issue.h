@@ -20,4 +20,15 @@ std::optional<std::filesystem::path> sample_issue_dir();
 // sample issue is and the commands that copy it and start it there.
 std::string no_issue_message(std::string_view program, const std::filesystem::path& dir);
 
+// The reader's own magazine directory below `home` (magview --home, the
+// desktop launcher): ~/lumo-magazine, made from the sample issue in
+// `sample` the first time (kvx.com, then data.dat, each copied whole under
+// a temporary name), used as it stands afterwards. The reason when it
+// cannot be had.
+struct HomeMagazine {
+  std::optional<std::filesystem::path> dir;
+  std::string problem;
+};
+HomeMagazine home_magazine(const std::filesystem::path& home, const std::optional<std::filesystem::path>& sample);
+
 }  // namespace lumo

@@ -198,7 +198,8 @@ void draw_pattern(Display& d, const PlayerView& view, int top) {
 void draw_status(Display& d, const PlayerView& view) {
   for (int col = 1; col <= Display::kCols; ++col) d.put(Display::kRows, col, ' ', kStatus);
   put_text(d, Display::kRows, 2, "Esc", 0x74);
-  put_text(d, Display::kRows, 6, "back to the magazine", kStatus);
+  // Run by the magazine or alone (dosrun), Escape ends the tune: the words fit both.
+  put_text(d, Display::kRows, 6, "ends the tune", kStatus);
   const std::string sound = view.sound_output.empty() ? "sound: none, playing silently" : "sound: " + view.sound_output;
   put_text(d, Display::kRows, Display::kCols - static_cast<int>(sound.size()), sound, kStatus);
 }

@@ -29,9 +29,26 @@ TEST(Install, TheInstalledTreeRunsOnItsOwn) {
   for (const char* file : {"bin/magview", "bin/textedition", "bin/dosrun", "share/man/man1/magview.1",
                            "share/man/man1/textedition.1", "share/man/man1/dosrun.1",
                            "share/doc/lumo-magazine/README.md", "share/doc/lumo-magazine/docs/issue.md",
-                           "share/lumo-magazine/magazine/data.dat", "share/lumo-magazine/magazine/kvx.com"}) {
+                           "share/lumo-magazine/magazine/data.dat", "share/lumo-magazine/magazine/kvx.com",
+                           "share/doc/lumo-magazine/copyright", "share/applications/lumo-magazine.desktop",
+                           "share/icons/hicolor/scalable/apps/lumo-magazine.svg"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   }
+  // The launcher starts the window in the reader's own magazine directory,
+  // under the icon installed beside it; the copyright file carries the
+  // fonts' notices whole.
+  const auto text_of = [&](const char* file) {
+    std::ifstream in(prefix / file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string launcher = text_of("share/applications/lumo-magazine.desktop");
+  for (const char* line : {"\nExec=magview --window --home\n", "\nIcon=lumo-magazine\n", "\nTerminal=false\n"}) {
+    EXPECT_NE(launcher.find(line), std::string::npos) << line;
+  }
+  const std::string copyright = text_of("share/doc/lumo-magazine/copyright");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", 0), 0u);
+  EXPECT_NE(copyright.find(" SIL OPEN FONT LICENSE"), std::string::npos);
+  EXPECT_EQ(copyright.find("@FONT_NOTICES@"), std::string::npos) << "the placeholder left";
   std::ifstream page(prefix / "share/man/man1/textedition.1");
   std::stringstream page_text;
   page_text << page.rdbuf();
@@ -51,6 +68,15 @@ TEST(Install, TheInstalledTreeRunsOnItsOwn) {
   EXPECT_EQ(outside.exit_code, 1);
   const std::string sample = fs::canonical(prefix / "share/lumo-magazine/magazine").string();
   EXPECT_NE(outside.output.find("The sample issue is in " + sample), std::string::npos) << outside.output;
+
+  // The launcher's way where nothing can show the magazine: refused before
+  // the reader's magazine directory is made.
+  const fs::path home = temp.path() / "home";
+  fs::create_directory(home);
+  const ShellRun launcher_run = run_shell("env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + shell_quote(home.string()) + " " +
+                                          shell_quote(bin + "/magview") + " --home </dev/null 2>&1");
+  EXPECT_EQ(launcher_run.exit_code, 1) << launcher_run.output;
+  EXPECT_FALSE(fs::exists(home / "lumo-magazine"));
 
   // The copy it suggests is a magazine directory the programs work in.
   for (const char* name : {"data.dat", "kvx.com"}) fs::copy_file(fs::path(sample) / name, reader / name);
