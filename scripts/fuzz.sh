@@ -6,6 +6,7 @@
 # sanitizer report fails the run; the input is kept in build-fuzz/findings/.
 #   FUZZ_JOBS=N   targets run side by side (default 1)
 #   FUZZ_ONLY="a b" runs only these targets
+#   FUZZ_BUILD_ONLY=1 builds the targets and stops
 set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -17,6 +18,7 @@ fi
 
 CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target fuzz_targets --parallel
+[ -z "$FUZZ_BUILD_ONLY" ] || exit 0
 if [ ! -f build/magazine/data.dat ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build --target magazine --parallel

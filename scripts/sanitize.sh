@@ -1,9 +1,9 @@
 #!/bin/sh
 # Every test once more, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/, then every fuzz target for a
-# short time (scripts/fuzz.sh). Any report fails the run, also one from a
-# program a test started: every report is written to build-asan/reports/.
-#   sh scripts/sanitize.sh [FUZZ_SECONDS]    (default 20)
+# UndefinedBehaviorSanitizer in build-asan/. Any report fails the run, also
+# one from a program a test started: every report is written to
+# build-asan/reports/. (The fuzz targets, scripts/fuzz.sh, are a stage of
+# their own beside it in scripts/test.sh.)
 set -e
 cd "$(dirname "$0")/.."
 flags="-O1 -g1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS"
@@ -28,6 +28,4 @@ if [ -n "$(ls "$reports")" ]; then
   done
   status=1
 fi
-unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
-[ "$status" = 0 ] || exit "$status"
-FUZZ_JOBS=${FUZZ_JOBS:-$(nproc)} sh scripts/fuzz.sh "${1:-20}"
+exit "$status"

@@ -1,18 +1,84 @@
 #!/bin/sh
-# Builds everything and runs every test (the README's test command).
+# Builds everything and runs every test (the README's test command), the
+# independent stages side by side, each with its build directory and its
+# log in build-logs/<stage>.log:
+#   build    build/ (the programs, the tests, the issue), then the Debian package (CI)
+#   ctest    every test of build/                      after build
+#   lint     scripts/lint.sh build                     after build
+#   web      the page's C libraries, then the page (scripts/web.sh, after
+#            build) and its tests in headless Chromium
+# and under CI (CI set), where compiler warnings are errors:
+#   sanitize every test built with the sanitizers (scripts/sanitize.sh)
+#   fuzz     the fuzz targets built, then each fuzzed for 20 s (after build)
+# All are awaited; the first to fail is reported with its log.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
-# Under CI a compiler warning fails the build.
+logs=$(pwd)/build-logs
+rm -rf "$logs"
+mkdir -p "$logs"
 werror=OFF
 if [ -n "$CI" ]; then werror=ON; fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_WERROR=$werror >/dev/null
-cmake --build build --parallel
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+
+# stage NAME COMMAND...: COMMAND in the background, its output in the log;
+# NAME.status holds its exit status when it has ended.
+stage() {
+  name=$1
+  shift
+  (
+    start=$(date +%s)
+    # set -e holds inside the stage: never tested with || or &&.
+    set +e
+    (set -e; "$@") >"$logs/$name.log" 2>&1
+    status=$?
+    echo "$name: $([ $status = 0 ] && echo passed || echo "FAILED ($status)") in $(($(date +%s) - start)) s"
+    echo "$status" >"$logs/$name.status.tmp" && mv "$logs/$name.status.tmp" "$logs/$name.status"
+  ) &
+}
+# Waits until stage NAME has ended; fails unless it passed.
+after() {
+  while [ ! -f "$logs/$1.status" ]; do sleep 1; done
+  [ "$(cat "$logs/$1.status")" = 0 ] || { echo "not run: the $1 stage failed"; return 1; }
+}
+
+build() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_WERROR=$werror
+  cmake --build build --parallel
+  if [ -n "$CI" ]; then sh scripts/check-package.sh; fi
+}
+run_ctest() { after build && ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600; }
 # clang-tidy and clang-format: any finding fails.
-sh scripts/lint.sh build
-# The magazine's page: built for the browser, tested in headless Chromium.
-sh scripts/web.sh
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1)
-# CI also runs every test built with the sanitizers, and fuzzes for a while.
-if [ -n "$CI" ]; then sh scripts/sanitize.sh; fi
+run_lint() { after build && sh scripts/lint.sh build; }
+web() {
+  sh web/build_libs.sh build/web-libs/src build/web-libs/prefix
+  after build
+  sh scripts/web.sh
+  cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1
+}
+fuzz() {
+  FUZZ_BUILD_ONLY=1 sh scripts/fuzz.sh
+  after build && FUZZ_JOBS=$(nproc) sh scripts/fuzz.sh 20
+}
+
+stages="build ctest lint web"
+stage build build
+stage ctest run_ctest
+stage lint run_lint
+stage web web
+if [ -n "$CI" ]; then
+  stages="$stages sanitize fuzz"
+  stage sanitize sh scripts/sanitize.sh
+  stage fuzz fuzz
+fi
+wait
+
+# The first stage to fail, by the time it ended.
+failed=$(cd "$logs" && for s in $stages; do [ "$(cat "$s.status")" = 0 ] || echo "$s"; done |
+  while read -r s; do echo "$(stat -c %Y "$s.status") $s"; done | sort -n | head -n 1 | cut -d' ' -f2)
+if [ -n "$failed" ]; then
+  echo "--- $logs/$failed.log (its last 200 lines)"
+  tail -n 200 "$logs/$failed.log"
+  echo "test: the $failed stage failed (all logs in $logs/)" >&2
+  exit 1
+fi
+echo "test: every stage passed"
