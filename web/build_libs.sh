@@ -13,20 +13,27 @@ work=$(cd "$work" && pwd)
 prefix=$(cd "$prefix" && pwd)
 
 # apt-get source needs deb-src entries; a Debian machine has the deb ones
-# only. As root, the same archives are added for sources (once).
+# only. apt gets a configuration of its own in $work/apt: the system's
+# archives as deb-src entries and a list directory of its own, fetched once,
+# the system's apt left as it was (and no root needed).
+apt_dir=$work/apt
+apt_get() {
+  apt-get -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" \
+    -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o Debug::NoLocking=1 "$@"
+}
 ensure_source_entries() {
-  [ -z "$(apt-cache showsrc zlib 2>/dev/null | head -n 1)" ] || return 0
-  [ "$(id -u)" = 0 ] || { echo "web: apt has no deb-src entries; run this once as root" >&2; exit 1; }
-  list=/etc/apt/sources.list.d/lumo-deb-src.sources
+  [ ! -f "$apt_dir/ready" ] || return 0
+  rm -rf "$apt_dir"
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
   for f in /etc/apt/sources.list.d/*.sources; do
-    [ "$f" != "$list" ] && [ -f "$f" ] || continue
+    grep -q "^Types: deb$" "$f" || continue  # an entry for sources only (an older run's) adds nothing
     sed -e 's/^Types: deb$/Types: deb-src/' "$f"
     echo
-  done >"$list"
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/lumo-deb-src.list
-  fi
-  apt-get update -qq >/dev/null
+  done >"$apt_dir/sources.list.d/deb-src.sources"
+  : >"$apt_dir/sources.list"
+  [ ! -f /etc/apt/sources.list ] || sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$apt_dir/sources.list"
+  apt_get update -qq >/dev/null
+  touch "$apt_dir/ready"
 }
 
 # Unpacks Debian's source package $1 (patches applied) into $work/$1 once.
@@ -36,10 +43,10 @@ fetch() {
   rm -rf "$work/get-$1" && mkdir -p "$work/get-$1"
   # The security archive may lack a file of its newest source; the release's
   # own version is the fallback.
-  (cd "$work/get-$1" && { apt-get source -qq "$1" >/dev/null 2>&1 ||
-    { rm -rf ./* && apt-get source -qq "$1/bookworm" >/dev/null 2>&1; }; })
+  (cd "$work/get-$1" && { apt_get source -qq "$1" >/dev/null 2>&1 ||
+    { rm -rf ./* && apt_get source -qq "$1/bookworm" >/dev/null 2>&1; }; })
   dir=$(find "$work/get-$1" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-  [ -n "$dir" ] || { echo "web: no source of $1 (is a deb-src entry there? scripts/install-deps.sh)" >&2; exit 1; }
+  [ -n "$dir" ] || { echo "web: no source of $1 (apt: $apt_dir)" >&2; exit 1; }
   mv "$dir" "$work/$1"
   rm -rf "$work/get-$1"
 }
