@@ -6,7 +6,8 @@
 #   ctest    every test of build/                      after build
 #   lint     scripts/lint.sh build                     after build
 #   web      the page's C libraries, then the page (scripts/web.sh, after
-#            build) and its tests in headless Chromium
+#            build) and its tests in headless Chromium; LUMO_NO_WEB=1 leaves
+#            it out (no emscripten or Chromium needed)
 # and under CI (CI set), where compiler warnings are errors:
 #   sanitize every test built with the sanitizers (scripts/sanitize.sh)
 #   fuzz     the fuzz targets built, then each fuzzed for 20 s (after build)
@@ -60,11 +61,14 @@ fuzz() {
   after build && FUZZ_JOBS=$(nproc) sh scripts/fuzz.sh 20
 }
 
-stages="build ctest lint web"
+stages="build ctest lint"
 stage build build
 stage ctest run_ctest
 stage lint run_lint
-stage web web
+if [ -z "$LUMO_NO_WEB" ]; then
+  stages="$stages web"
+  stage web web
+fi
 if [ -n "$CI" ]; then
   stages="$stages sanitize fuzz"
   stage sanitize sh scripts/sanitize.sh
