@@ -39,12 +39,6 @@ std::string read_file(const fs::path& file) {
 
 std::string run_output(const std::string& command) { return test::run_shell(command).output; }
 
-char process_state(int pid) {
-  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-}
-
 class ProbeTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -234,12 +228,12 @@ TEST_F(ProbeTest, StopLeavesTheTerminalAndContinueRedraws) {
   EXPECT_TRUE(tty_modes().count("-icanon")) << "raw while running";
 
   ASSERT_EQ(::kill(pid, SIGTSTP), 0);
-  ASSERT_TRUE(session_->wait_until([&] { return process_state(pid) == 'T'; })) << "the probe did not stop";
+  ASSERT_TRUE(session_->wait_until([&] { return test::process_state(pid) == 'T'; })) << "the probe did not stop";
   EXPECT_TRUE(session_->wait_until([&] { return session_->pane_format("#{alternate_on}") == "0"; }));
   EXPECT_EQ(session_->pane_format("#{cursor_flag}"), "1");
   EXPECT_TRUE(session_->wait_for_text("Stopped")) << session_->capture_text();
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(process_state(pid), 'T') << "stays stopped (no spinning on a blocked SIGTSTP)";
+  EXPECT_EQ(test::process_state(pid), 'T') << "stays stopped (no spinning on a blocked SIGTSTP)";
 
   session_->send_bytes("fg\r");
   ASSERT_TRUE(session_->wait_until([&] { return session_->pane_format("#{alternate_on}") == "1"; }));
@@ -260,7 +254,7 @@ TEST_F(ProbeTest, StopThatCannotHappenKeepsTheProgramOnScreen) {
   const int pid = probe_pid();
   ASSERT_EQ(::kill(pid, SIGTSTP), 0);
   std::this_thread::sleep_for(300ms);
-  EXPECT_NE(process_state(pid), 'T');
+  EXPECT_NE(test::process_state(pid), 'T');
   EXPECT_EQ(session_->pane_format("#{alternate_on}"), "1");
   EXPECT_TRUE(tty_modes().count("-icanon"));
   ASSERT_TRUE(session_->wait_for_text("PROBE READY"));

@@ -104,15 +104,6 @@ class TexteditionInATerminal : public TexteditionLines {
     while (!modes.empty() && modes.back() == '\n') modes.pop_back();
     return modes;
   }
-  static char process_state(int pid) {
-    // getline, not a stream buffer iterator: a read of a process that has
-    // just ended fails with ESRCH, which only the stream turns into a state.
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    const auto close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-  }
 
   std::unique_ptr<test::TmuxSession> tmux_;
 };
@@ -137,13 +128,13 @@ TEST_F(TexteditionInATerminal, AStopDuringTheKeyWaitGivesTheModesBackUntilItCont
   const int pid = tmux_->program_pid();
   ASSERT_GT(pid, 1);
   ASSERT_EQ(::kill(pid, SIGTSTP), 0);
-  ASSERT_TRUE(tmux_->wait_until([&] { return process_state(pid) == 'T'; })) << tmux_->capture_text();
+  ASSERT_TRUE(tmux_->wait_until([&] { return test::process_state(pid) == 'T'; })) << tmux_->capture_text();
   ASSERT_TRUE(tmux_->wait_for_text("Stopped")) << tmux_->capture_text();
   EXPECT_EQ(pane_modes(), read("before")) << "the reader's modes while it is stopped";
   tmux_->send_bytes("fg\r");
   EXPECT_TRUE(tmux_->wait_until([&] { return pane_modes() == keyed; })) << "single keys again";
   tmux_->send_keys({"x"});
-  ASSERT_TRUE(tmux_->wait_until([&] { return process_state(pid) == '?'; })) << "ended by the key";
+  ASSERT_TRUE(tmux_->wait_until([&] { return test::process_state(pid) == '?'; })) << "ended by the key";
   tmux_->send_bytes("stty -g > after; exit 7\r");
   EXPECT_EQ(tmux_->wait_for_exit(), 7) << tmux_->capture_text();
   EXPECT_EQ(read("after"), read("before"));

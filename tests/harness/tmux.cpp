@@ -56,8 +56,7 @@ struct ProcessStat {
 };
 
 std::optional<ProcessStat> read_stat(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat(std::istreambuf_iterator<char>(in), {});
+  const std::string stat = proc_file(pid, "stat");
   const std::size_t close = stat.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream rest(stat.substr(close + 1));
@@ -83,9 +82,8 @@ std::vector<int> child_pids(int pid) {
 }
 
 bool is_shell(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(in, name);
+  std::string name = proc_file(pid, "comm");
+  if (!name.empty() && name.back() == '\n') name.pop_back();
   return name == "sh" || name == "dash" || name == "bash";
 }
 
