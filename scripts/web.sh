@@ -9,19 +9,30 @@ command -v emcc >/dev/null || { echo "web: emcc missing (scripts/install-deps.sh
 # Debian's emscripten finds its JavaScript tools among Debian's node modules.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 jobs=${WEB_JOBS:-$(nproc)}
+# Runs a step with its output shown only when it fails.
+quietly() {
+  log=$(mktemp "${TMPDIR:-/tmp}/lumo-web.XXXXXX")
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "web: failed: $*" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}
 
 # The native build makes the issue (data.dat, kvx.com) and the ROM font.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel "$jobs" --target magazine platform >/dev/null
+quietly cmake --build build --parallel "$jobs" --target magazine platform
 
 WEB_JOBS=$jobs sh web/build_libs.sh build/web-libs/src build/web-libs/prefix
 
 if [ ! -f build/web-build/build.ninja ]; then
-  emcmake cmake -S web -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  quietly emcmake cmake -S web -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DLUMO_WEB_PREFIX="$PWD/build/web-libs/prefix" \
-    -DLUMO_ROM_FONT_CPP="$PWD/build/platform/generated/rom_font.cpp" >/dev/null 2>&1
+    -DLUMO_ROM_FONT_CPP="$PWD/build/platform/generated/rom_font.cpp"
 fi
-cmake --build build/web-build --parallel "$jobs" >/dev/null
+quietly cmake --build build/web-build --parallel "$jobs"
 
 mkdir -p build/web
 cp web/page/index.html web/page/page.js build/web-build/lumo.js \
