@@ -169,7 +169,12 @@ void on_terminate() {
   std::abort();
 }
 
-void at_exit() { restore_terminal_now(); }
+// exit() from anywhere (a library's error path too) cleans up as a signal
+// does; after the program's own end there is nothing left to remove.
+void at_exit() {
+  restore_terminal_now();
+  if (guard.clean_up != nullptr) guard.clean_up();
+}
 
 void set_exit_hooks() {
   previous_terminate = std::set_terminate(on_terminate);
@@ -273,6 +278,8 @@ bool take_resize_request() {
   guard.resize = 0;
   return true;
 }
+
+void end_by_signal(int signal) { restore_clean_up_and_die(signal); }
 
 void set_restore_hook(void (*hook)()) { restore_hook = hook; }
 void set_stop_hook(void (*hook)()) { stop_hook = hook; }

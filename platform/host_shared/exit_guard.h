@@ -67,6 +67,11 @@ void set_stop_hook(void (*hook)());
 // nothing when not installed.
 void restore_terminal_now();
 
+// The signal path's end, for a way out that must not return (a library
+// about to exit): the terminal restored, the clean-up, death by `signal`.
+// Async-signal-safe.
+[[noreturn]] void end_by_signal(int signal);
+
 // Dies of the signal with its default action (after the terminal is
 // restored); _exit(128 + signal) should the signal not end the process.
 [[noreturn]] void die_by_signal(int signal);

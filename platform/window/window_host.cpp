@@ -23,6 +23,7 @@
 #include "platform/terminal/renderer.h"
 #include "platform/utf8.h"
 #include "platform/window/sdl_keys.h"
+#include "platform/window/x_errors.h"
 
 namespace lumo {
 namespace {
@@ -185,6 +186,7 @@ std::optional<std::string> WindowHost::enter(const char* title) {
   }
   SDL_StartTextInput();
   connection_fd_ = connection_fd_of(window_, wayland_);
+  install_x_error_handlers(window_);  // before the blink's, which passes others' errors on
   if (server_blink_wanted_) server_blink_ = ServerBlink::open(window_);
   exit_guard::install(-1, -1, termios{}, termios{}, wake_write_fd_);
   redraw_whole_ = true;
@@ -209,7 +211,11 @@ void WindowHost::leave(const Display* final_screen) {
   if (final_screen != nullptr && ::isatty(STDOUT_FILENO) == 0) hold_last_picture(*final_screen);
   exit_guard::uninstall();
   server_blink_.reset();
+  // The destruction of a window another client destroyed fails too: its
+  // error is taken here, before SDL_Quit puts Xlib's handler back.
+  install_x_error_handlers(window_);
   SDL_DestroyWindow(window_);
+  settle_x_errors();
   window_ = nullptr;
   wayland_ = nullptr;
   connection_fd_ = -1;
@@ -388,7 +394,7 @@ void WindowHost::throw_if_interrupted() {
     interrupt_.reset();
     throw Interrupted{0};
   }
-  if (hung_up_) throw Interrupted{SIGHUP};  // the window was closed
+  if (hung_up_ || x_window_lost()) throw Interrupted{SIGHUP};  // the window was closed, or destroyed
 }
 
 std::int64_t WindowHost::next_wake_us(std::int64_t deadline_us, std::int64_t now) {

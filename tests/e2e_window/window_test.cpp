@@ -268,6 +268,26 @@ TEST_F(MagviewWindow, CtrlCAndSignalsCleanUpToo) {
   }
 }
 
+// Another X client destroys the window (xdotool windowclose): X reports the
+// run's next requests on it as errors, which Xlib's own handler answers with
+// exit(1). The run ends as a closed window does: a hang-up, data/ removed.
+TEST_F(MagviewWindow, AWindowDestroyedByAnotherClientIsAHangUp) {
+  magview_ = spawn({(build_dir() / "magview").string(), "--window"}, dir_.path(), {x_.env()}, log_);
+  ASSERT_GT(magview_, 0);
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << "no window appeared";
+  const auto give_up = Clock::now() + kPatience;
+  while (!fs::exists(dir_.path() / "data" / "mag1.dat") && Clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(dir_.path() / "data" / "mag1.dat"));
+  run_shell(x("xdotool windowclose " + window));
+  EXPECT_EQ(wait_exit(magview_, std::chrono::seconds(30)), 128 + SIGHUP)
+      << run_shell("cat " + shell_quote(log_.string())).output;
+  magview_ = -1;
+  EXPECT_FALSE(fs::exists(dir_.path() / "data")) << "the data directory is left behind";
+  EXPECT_EQ(run_shell("cat " + shell_quote(log_.string())).output.find("X Error"), std::string::npos);
+}
+
 // dosrun --play --window: Pictureview shows a GIF in the window until a key
 // goes down, and a lone Shift is such a key.
 TEST_F(MagviewWindow, DosrunPlaysInAWindowAndALoneShiftEndsAnAnyKeyWait) {

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 
 #include "platform/host.h"
+#include "platform/host_shared/exit_guard.h"
 #include "services/data_directory.h"
 #include "services/failure.h"
 #include "services/leftovers.h"
@@ -69,6 +72,34 @@ TEST(RunToEnd, ADataDirectoryTheEndCannotRemoveIsToldAndGoesAtTheNextStart) {
   ASSERT_TRUE(std::filesystem::is_empty(data));
   EXPECT_EQ(prepare_data_directory(start.path(), "magview"), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(data));
+}
+
+// The ways out that leave from inside a library, past run_to_end: exit()
+// (Xlib's default error handlers call it), a failed assertion (abort). The
+// exit guard runs the clean-up the signals run, and data/ goes.
+TEST(RunToEndDeathTest, AnExitFromInsideALibraryRemovesTheDataDirectoryToo) {
+  // Forked, not run again: the child works in this test's directory.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::pair<const char*, std::function<void()>> kWays[] = {
+      {"exit(1)", [] { std::exit(1); }},
+      {"a failed assertion", [] { std::abort(); }},
+  };
+  for (const auto& [what, leave] : kWays) {
+    SCOPED_TRACE(what);
+    const test::TempDir start;
+    const std::filesystem::path data = start.path() / "data";
+    ASSERT_TRUE(std::filesystem::create_directory(data));
+    const auto run = [&] {
+      exit_guard::install_without_terminal();
+      exit_guard::set_clean_up([] { remove_claimed_data_directory(); });
+      DataDirectory own;
+      if (own.claim(start.path()) != DataDirectory::Claim::claimed) std::_Exit(9);
+      std::ofstream(data / "mag1.dat") << "unpacked";
+      leave();
+    };
+    EXPECT_EXIT(run(), [](int status) { return status != 0; }, "");
+    EXPECT_FALSE(std::filesystem::exists(data)) << what;
+  }
 }
 
 }  // namespace
