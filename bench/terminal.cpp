@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/terminal/terminal_host.h"
-#include "platform/terminal/renderer.h"
 #include "platform/host_shared/system_clock.h"
+#include "platform/keyboard.h"
+#include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_host.h"
 
 namespace {
 

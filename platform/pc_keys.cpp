@@ -95,14 +95,6 @@ std::optional<Key> keypad_key(char32_t character) {
   }
 }
 
-char unshifted_ascii(char ch) {
-  if (ch >= 'A' && ch <= 'Z') return static_cast<char>(ch - 'A' + 'a');
-  static constexpr std::string_view kPlain = "1234567890-=[];'`\\,./";
-  static constexpr std::string_view kShifted = "!@#$%^&*()_+{}:\"~|<>?";
-  const auto pos = kShifted.find(ch);
-  return pos == std::string_view::npos ? ch : kPlain[pos];
-}
-
 // Alt with a character key: no character, the key's scan code (the digit
 // row has codes of its own).
 std::optional<Key> alt_key(char32_t character) {
@@ -182,6 +174,24 @@ bool press_into(Keyboard& keyboard, const PcKeyPress& press) {
     case PcKeyPress::Kind::interrupt: break;
   }
   return false;
+}
+
+namespace {
+// The US keyboard's pairs of a key's character and its shifted one.
+constexpr std::string_view kPlain = "1234567890-=[];'`\\,./";
+constexpr std::string_view kShifted = "!@#$%^&*()_+{}:\"~|<>?";
+}  // namespace
+
+char shifted_ascii(char ch) {
+  if (ch >= 'a' && ch <= 'z') return static_cast<char>(ch - 'a' + 'A');
+  const auto pos = kPlain.find(ch);
+  return pos == std::string_view::npos ? ch : kShifted[pos];
+}
+
+char unshifted_ascii(char ch) {
+  if (ch >= 'A' && ch <= 'Z') return static_cast<char>(ch - 'A' + 'a');
+  const auto pos = kShifted.find(ch);
+  return pos == std::string_view::npos ? ch : kPlain[pos];
 }
 
 }  // namespace lumo

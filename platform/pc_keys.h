@@ -57,6 +57,11 @@ struct PcKeyPress {
 // character outside code page 437).
 std::optional<PcKeyPress> pc_key(const HostKey& key);
 
+// A character key's character with Shift held, and back (the US layout's
+// pairs: 'a' and 'A', '1' and '!'); other characters as they are.
+char shifted_ascii(char ch);
+char unshifted_ascii(char ch);
+
 // Hands a key or a lone modifier to the keyboard; false for the interrupt,
 // which is the host's to raise.
 bool press_into(Keyboard& keyboard, const PcKeyPress& press);

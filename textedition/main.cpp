@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "platform/host_shared/exit_guard.h"
 #include "platform/machine.h"
 #include "platform/program_options.h"
-#include "platform/host_shared/exit_guard.h"
 #include "platform/terminal/line_host.h"
 #include "services/issue_unpack.h"
 #include "services/leftovers.h"

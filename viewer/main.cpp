@@ -6,9 +6,9 @@
 #include <iostream>
 #include <string>
 
+#include "platform/host_shared/exit_guard.h"
 #include "platform/machine.h"
 #include "platform/program_options.h"
-#include "platform/host_shared/exit_guard.h"
 #include "platform/terminal/terminal_host.h"
 #include "platform/window/window_host.h"
 #include "services/issue_unpack.h"

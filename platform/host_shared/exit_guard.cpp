@@ -33,7 +33,7 @@ struct Guard {
   volatile sig_atomic_t pending_interrupt = 0;
   volatile sig_atomic_t redraw = 0;
   volatile sig_atomic_t resize = 0;
-  volatile sig_atomic_t entered_again = 0;  // by on_continue, while on_stop waits
+  volatile sig_atomic_t entered_again = 0;      // by on_continue, while on_stop waits
   volatile sig_atomic_t defers_interrupts = 0;  // a wait() takes them up
   void (*clean_up)() = nullptr;
 };
@@ -44,8 +44,7 @@ struct SavedAction {
   struct sigaction action {};
   bool replaced = false;
 };
-std::array<SavedAction, kInterruptSignals.size() + kFatalSignals.size() + kControlSignals.size()>
-    saved_actions{};
+std::array<SavedAction, kInterruptSignals.size() + kFatalSignals.size() + kControlSignals.size()> saved_actions{};
 std::terminate_handler previous_terminate = nullptr;
 void (*volatile restore_hook)() = nullptr;
 void (*volatile stop_hook)() = nullptr;

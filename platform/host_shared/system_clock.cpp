@@ -26,8 +26,8 @@ double local_dos_clock_seconds(std::int64_t behind_us) {
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   localtime_r(&now.tv_sec, &local);
-  const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-                         static_cast<double>(now.tv_nsec) / 1e9;
+  const double seconds =
+      local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(now.tv_nsec) / 1e9;
   const double behind = std::fmod(static_cast<double>(behind_us) / 1e6, 86400.0);
   return dos_clock_from_seconds(std::fmod(seconds - behind + 86400.0, 86400.0));
 }

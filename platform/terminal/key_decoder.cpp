@@ -138,14 +138,6 @@ HostKey with_modifiers(HostKey key, const CsiParams& params) {
   return key;
 }
 
-char shifted_ascii(char ch) {
-  if (ch >= 'a' && ch <= 'z') return static_cast<char>(ch - 'a' + 'A');
-  static constexpr std::string_view kPlain = "1234567890-=[];'`\\,./";
-  static constexpr std::string_view kShifted = "!@#$%^&*()_+{}:\"~|<>?";
-  const auto pos = kPlain.find(ch);
-  return pos == std::string_view::npos ? ch : kShifted[pos];
-}
-
 bool is_modifier_code(int code) {
   return (code >= 57441 && code <= 57454) ||  // shift, ctrl, alt, super, hyper, meta, level 3/5
          (code >= 57358 && code <= 57360);    // caps, scroll and num lock

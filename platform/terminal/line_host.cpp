@@ -11,10 +11,10 @@
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/fd_io.h"
-#include "platform/keyboard.h"
 #include "platform/host_shared/exit_guard.h"
-#include "platform/terminal/key_decoder.h"
 #include "platform/host_shared/system_clock.h"
+#include "platform/keyboard.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace lumo {
 namespace {

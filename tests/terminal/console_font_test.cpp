@@ -13,9 +13,9 @@
 
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/host_shared/exit_guard.h"
 #include "platform/rom_font.h"
 #include "platform/terminal/console_font.h"
-#include "platform/host_shared/exit_guard.h"
 
 namespace lumo {
 namespace {

@@ -41,6 +41,7 @@ TEST(KeyDecoder, EverySpellingOfTheKeys) {
     const char* bytes;
     Key key;
   };
+  // clang-format off: the table reads best in rows of like spellings
   const Case kCases[] = {
       // cursor keys: normal and application mode, kitty with modifiers
       {"\x1b[A", keys::kUp}, {"\x1b[B", keys::kDown}, {"\x1b[C", keys::kRight},
@@ -82,6 +83,7 @@ TEST(KeyDecoder, EverySpellingOfTheKeys) {
       {"\x1b[228u", Key{0x84, 0}}, {"\x1b[228;2u", Key{0x8E, 0}},
       {"\x1b[57414u", keys::kEnter}, {"\x1b[57419u", keys::kUp}, {"\x1b[57400u", Key{'1', 0x4F}},
   };
+  // clang-format on
   for (const Case& c : kCases) {
     KeyDecoder decoder;
     const auto events = decoder.feed(c.bytes, 0);

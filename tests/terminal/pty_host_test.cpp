@@ -16,8 +16,8 @@
 #include <string>
 
 #include "platform/display.h"
-#include "platform/keyboard.h"
 #include "platform/host_shared/exit_guard.h"
+#include "platform/keyboard.h"
 #include "platform/terminal/line_host.h"
 #include "platform/terminal/terminal_host.h"
 
