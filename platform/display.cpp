@@ -7,7 +7,72 @@
 
 namespace lumo {
 
+namespace {
+
+std::array<DacColour, 256> make_default_dac() {
+  std::array<DacColour, 256> dac{};
+  constexpr std::uint8_t kText[16][3] = {
+      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+      {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  constexpr std::uint8_t kGreys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  std::size_t at = 0;
+  for (const auto& c : kText) dac[at++] = {c[0], c[1], c[2]};
+  for (const std::uint8_t grey : kGreys) dac[at++] = {grey, grey, grey};
+  // Each wheel: the low level, three between, the high level.
+  constexpr std::uint8_t kWheels[9][5] = {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+                                          {0, 7, 14, 21, 28},  {14, 16, 20, 24, 28}, {20, 22, 24, 26, 28},
+                                          {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+  for (const auto& level : kWheels) {
+    // From blue round to blue: each leg moves one channel up or down.
+    std::array<int, 3> step = {0, 0, 4};  // red, green, blue as indices into level
+    constexpr int kLegs[6][2] = {{0, +1}, {2, -1}, {1, +1}, {0, -1}, {2, +1}, {1, -1}};
+    for (const auto& [channel, direction] : kLegs) {
+      for (int i = 0; i < 4; ++i) {
+        dac[at++] = {level[step[0]], level[step[1]], level[step[2]]};
+        step[static_cast<std::size_t>(channel)] += direction;
+      }
+    }
+  }
+  return dac;  // 248-255 stay black
+}
+
+}  // namespace
+
+const std::array<DacColour, 256>& default_dac() {
+  static const std::array<DacColour, 256> kDac = make_default_dac();
+  return kDac;
+}
+
 Display::Display() { mode_reset(); }
+
+void Display::set_video_mode(VideoMode mode) {
+  if (mode == VideoMode::text && video_mode_ == VideoMode::text) return;
+  video_mode_ = mode;
+  if (mode == VideoMode::graphics) {
+    graphics_pixels_.assign(static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight, 0);
+    dac_ = default_dac();
+  }
+  ++generation_;
+}
+
+void Display::put_graphics_pixels(const std::vector<std::uint8_t>& pixels) {
+  if (graphics_pixels_.empty()) return;
+  std::copy_n(pixels.begin(), std::min(pixels.size(), graphics_pixels_.size()), graphics_pixels_.begin());
+  ++generation_;
+}
+
+void Display::put_pixel(int x, int y, std::uint8_t colour) {
+  if (graphics_pixels_.empty() || x < 0 || y < 0 || x >= kGraphicsWidth || y >= kGraphicsHeight) return;
+  graphics_pixels_[static_cast<std::size_t>(y) * kGraphicsWidth + x] = colour;
+  ++generation_;
+}
+
+void Display::set_dac(int index, DacColour colour) {
+  dac_[static_cast<std::size_t>(index & 0xFF)] = {static_cast<std::uint8_t>(colour.r & 63),
+                                                  static_cast<std::uint8_t>(colour.g & 63),
+                                                  static_cast<std::uint8_t>(colour.b & 63)};
+  ++generation_;
+}
 
 void Display::put(int row, int col, std::uint8_t ch, std::uint8_t attr) {
   Cell& cell = at(row, col);
@@ -79,6 +144,7 @@ void Display::mode_reset() {
   font_name_.clear();
   font_glyphs_.clear();
   blink_enabled_ = true;
+  video_mode_ = VideoMode::text;
   ++generation_;
 }
 

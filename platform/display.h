@@ -1,6 +1,8 @@
 #pragma once
-// The PC's 80x25 colour text screen: what video memory and the CRT
-// controller hold. Rows and columns count from 1, as the programs see them.
+// The PC's VGA as the programs see it: the 80x25 colour text screen (video
+// memory and the CRT controller) and mode 13h, 320x200 pixels of one byte
+// each through the 256 colours of the DAC. Rows and columns of the text
+// screen count from 1; pixels from 0.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,6 +18,25 @@ struct Cell {
   std::uint8_t attr = 0x07;
   bool operator==(const Cell&) const = default;
 };
+
+// The video modes the BIOS's set-mode call (int 10h, AH=00h) is asked for.
+enum class VideoMode : std::uint8_t {
+  text = 0x03,      // 80x25 colour text
+  graphics = 0x13,  // 320x200 in 256 colours
+};
+
+// One DAC register: red, green and blue of 6 bits each (0-63).
+struct DacColour {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  bool operator==(const DacColour&) const = default;
+};
+
+// The DAC as the BIOS loads it for mode 13h: the 16 text colours, 16 greys,
+// nine wheels of 24 hues (three brightnesses, three saturations each), and
+// eight blacks.
+const std::array<DacColour, 256>& default_dac();
 
 class Display {
  public:
@@ -55,8 +76,28 @@ class Display {
   void load_font(std::string name, std::vector<std::uint8_t> glyphs);
 
   // What "mode co80" does: all cells blank in 7 on 0, cursor home, the ROM
-  // font back, blinking on.
+  // font back, blinking on, text mode.
   void mode_reset();
+
+  // The BIOS's set-mode call as a program of the day made it. Mode 13h: the
+  // frame buffer black, the DAC at the BIOS's default colours. Mode 3 again
+  // after it: the text screen as it stood (cells, cursor, blinking) and the
+  // font kept, as a resident font loader kept it; the card keeps text memory
+  // apart from the frame buffer here. Mode 3 in mode 3 changes nothing.
+  void set_video_mode(VideoMode mode);
+  VideoMode video_mode() const { return video_mode_; }
+  bool in_graphics_mode() const { return video_mode_ == VideoMode::graphics; }
+
+  static constexpr int kGraphicsWidth = 320;
+  static constexpr int kGraphicsHeight = 200;
+  // Mode 13h's frame buffer at A000h: 320x200 colour numbers, row by row.
+  const std::vector<std::uint8_t>& graphics_pixels() const { return graphics_pixels_; }
+  // Copies a whole frame (kGraphicsWidth x kGraphicsHeight bytes; shorter
+  // ones fill from the top left) at once, as a program's block move did.
+  void put_graphics_pixels(const std::vector<std::uint8_t>& pixels);
+  void put_pixel(int x, int y, std::uint8_t colour);
+  const std::array<DacColour, 256>& dac() const { return dac_; }
+  void set_dac(int index, DacColour colour);
 
   // Bit 7 of the attribute blinks (true) or selects bright backgrounds.
   bool blink_enabled() const { return blink_enabled_; }
@@ -83,7 +124,7 @@ class Display {
   std::uint64_t scrolls() const { return scrolls_; }
   Scroll scroll(std::uint64_t n) const { return scroll_log_[n % kScrollLog]; }
 
-  // Readable dump: 25 lines of glyphs (UTF-8), a line "--", 25 lines of 160
+  // The text screen whatever the mode. Readable dump: 25 lines of glyphs (UTF-8), a line "--", 25 lines of 160
   // hex digits (each cell's attribute), then "cursor ROW COLUMN".
   std::string dump() const;
   // Just the 25 glyph lines, trailing blanks kept.
@@ -103,6 +144,9 @@ class Display {
   std::string font_name_;
   std::vector<std::uint8_t> font_glyphs_;
   bool blink_enabled_ = true;
+  VideoMode video_mode_ = VideoMode::text;
+  std::vector<std::uint8_t> graphics_pixels_;  // empty until mode 13h is first set
+  std::array<DacColour, 256> dac_{};
   std::uint64_t generation_ = 0;
   std::array<Scroll, kScrollLog> scroll_log_{};
   std::uint64_t scrolls_ = 0;

@@ -42,15 +42,74 @@ const std::uint8_t* vga_font_of(const Display& display) {
 }
 
 bool VgaPicture::has_blinking_cells(const Display& display) {
-  if (!display.blink_enabled()) return false;
+  if (!display.blink_enabled() || display.in_graphics_mode()) return false;
   return std::any_of(display.cells().begin(), display.cells().end(),
                      [](const Cell& cell) { return (cell.attr & 0x80) != 0; });
 }
 
-VgaPicture::VgaPicture(int cell_width)
-    : cell_width_(cell_width == 8 ? 8 : 9), pixels_(static_cast<std::size_t>(cell_width_) * Display::kCols * kHeight) {}
+Rgb dac_rgb(DacColour colour) {
+  const auto scale = [](std::uint8_t v) { return static_cast<std::uint8_t>(((v & 63) * 255 + 31) / 63); };
+  return Rgb{scale(colour.r), scale(colour.g), scale(colour.b)};
+}
+
+VgaPicture::VgaPicture(int cell_width) : cell_width_(cell_width == 8 ? 8 : 9) {
+  graphics_ = true;  // so that take_mode sets the text mode up
+  take_mode(false);
+}
+
+void VgaPicture::take_mode(bool graphics) {
+  if (graphics == graphics_) return;
+  graphics_ = graphics;
+  pixels_.assign(static_cast<std::size_t>(width()) * kHeight, 0);
+  palette_.fill(Rgb{});
+  if (!graphics) {
+    for (int i = 0; i < 16; ++i) palette_[static_cast<std::size_t>(i)] = vga_rgb(i);
+  }
+  drawn_valid_ = false;
+}
 
 PixelRect VgaPicture::update(const Display& display, VgaPhase phase) {
+  take_mode(display.in_graphics_mode());
+  return graphics_ ? update_graphics(display) : update_text(display, phase);
+}
+
+PixelRect VgaPicture::update_graphics(const Display& display) {
+  const std::vector<std::uint8_t>& frame = display.graphics_pixels();
+  constexpr int kW = Display::kGraphicsWidth;
+  constexpr int kH = Display::kGraphicsHeight;
+  if (frame.size() != static_cast<std::size_t>(kW) * kH) return {};
+  if (!drawn_valid_ || display.dac() != drawn_dac_) {
+    drawn_dac_ = display.dac();
+    for (std::size_t i = 0; i < palette_.size(); ++i) palette_[i] = dac_rgb(drawn_dac_[i]);
+    drawn_frame_.clear();  // every pixel again
+  }
+  int top = kH, bottom = -1, left = kW, right = -1;
+  const bool all = drawn_frame_.size() != frame.size();
+  const std::size_t stride = static_cast<std::size_t>(width());
+  for (int y = 0; y < kH; ++y) {
+    const std::uint8_t* in = frame.data() + static_cast<std::size_t>(y) * kW;
+    if (!all && std::memcmp(in, drawn_frame_.data() + static_cast<std::size_t>(y) * kW, kW) == 0) continue;
+    int first = 0, last = kW - 1;
+    if (!all) {
+      const std::uint8_t* was = drawn_frame_.data() + static_cast<std::size_t>(y) * kW;
+      while (in[first] == was[first]) ++first;
+      while (in[last] == was[last]) --last;
+    }
+    std::uint8_t* out = pixels_.data() + static_cast<std::size_t>(2 * y) * stride;
+    for (int x = first; x <= last; ++x) out[2 * x] = out[2 * x + 1] = in[x];
+    std::memcpy(out + stride + 2 * first, out + 2 * first, static_cast<std::size_t>(2 * (last - first + 1)));
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  drawn_frame_ = frame;
+  drawn_valid_ = true;
+  if (bottom < 0) return {};
+  return PixelRect{2 * left, 2 * top, 2 * (right - left + 1), 2 * (bottom - top + 1)};
+}
+
+PixelRect VgaPicture::update_text(const Display& display, VgaPhase phase) {
   const std::uint8_t* font = vga_font_of(display);
   if (std::memcmp(font, drawn_font_.data(), drawn_font_.size()) != 0) {
     std::memcpy(drawn_font_.data(), font, drawn_font_.size());
@@ -110,14 +169,14 @@ void VgaPicture::draw_cell(int row, int col, const Drawn& cell, const std::uint8
 }
 
 void copy_rgba(const VgaPicture& picture, PixelRect rect, std::uint8_t* out) {
-  std::array<std::array<std::uint8_t, 4>, 16> palette{};
-  for (int i = 0; i < 16; ++i) {
-    const Rgb rgb = vga_rgb(i);
-    palette[static_cast<std::size_t>(i)] = {rgb.r, rgb.g, rgb.b, 0xFF};
+  std::array<std::array<std::uint8_t, 4>, 256> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const Rgb rgb = picture.palette()[i];
+    palette[i] = {rgb.r, rgb.g, rgb.b, 0xFF};
   }
   for (int y = rect.y; y < rect.y + rect.h; ++y) {
     const std::uint8_t* in = picture.pixels().data() + static_cast<std::size_t>(y) * picture.width() + rect.x;
-    for (int x = 0; x < rect.w; ++x, out += 4) std::memcpy(out, palette[in[x] & 15].data(), 4);
+    for (int x = 0; x < rect.w; ++x, out += 4) std::memcpy(out, palette[in[x]].data(), 4);
   }
 }
 

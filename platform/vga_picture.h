@@ -1,17 +1,20 @@
 #pragma once
-// The text screen as a VGA card drew it in 80x25 colour text mode: 720x400
+// The screen as a VGA card drew it. In 80x25 colour text mode: 720x400
 // pixels (9x16 a cell, the ninth dot column repeating the eighth for the
 // line-drawing bytes 0xC0-0xDF, else background), the glyphs of the font
 // loaded on the display (the ROM font when none is), blinking cells and the
-// hardware cursor in their phase. Pixels are palette indices 0-15
-// (vga_rgb() gives the colour). The PNG writer, the window and the browser
-// page all draw with this; it knows nothing of where the pixels go.
+// hardware cursor in their phase; pixels are the 16 text colours. In mode
+// 13h: 640x400, each of the 320x200 pixels doubled both ways, in the DAC's
+// colours. Both are shown at 4:3. Pixels are indices into palette(). The
+// PNG writer, the window and the browser page all draw with this; it knows
+// nothing of where the pixels go.
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "platform/blink_schedule.h"
 #include "platform/display.h"
+#include "platform/pc_colours.h"
 
 namespace lumo {
 
@@ -28,6 +31,9 @@ struct PixelRect {
   PixelRect united(const PixelRect& other) const;
 };
 
+// A DAC colour as the card put it out: 6 bits to the full range, 63 as 255.
+Rgb dac_rgb(DacColour colour);
+
 class VgaPicture {
  public:
   static constexpr int kCellHeight = Display::kGlyphBytes;
@@ -40,12 +46,17 @@ class VgaPicture {
   explicit VgaPicture(int cell_width = 9);
 
   int cell_width() const { return cell_width_; }
-  int width() const { return cell_width_ * Display::kCols; }
+  // 720 or 640 in text mode (the cell width), 640 in mode 13h.
+  int width() const { return graphics_ ? 2 * Display::kGraphicsWidth : cell_width_ * Display::kCols; }
   int height() const { return kHeight; }
+  bool graphics() const { return graphics_; }
+  // The colour of each pixel value: the text colours (0-15) or the DAC's.
+  const std::array<Rgb, 256>& palette() const { return palette_; }
 
-  // Redraws the cells that look different from what the picture holds and
-  // returns the rectangle that holds every changed pixel (empty when
-  // nothing changed). The first update draws everything.
+  // Redraws the cells (or mode 13h's pixels) that look different from what
+  // the picture holds and returns the rectangle that holds every changed
+  // pixel (empty when nothing changed). The first update, a change of mode
+  // (which may change width()) and a change of the DAC draw everything.
   PixelRect update(const Display& display, VgaPhase phase);
   // The next update redraws every cell.
   void invalidate() { drawn_valid_ = false; }
@@ -69,8 +80,16 @@ class VgaPicture {
     bool operator==(const Drawn&) const = default;
   };
   void draw_cell(int row, int col, const Drawn& cell, const std::uint8_t* font);
+  PixelRect update_text(const Display& display, VgaPhase phase);
+  PixelRect update_graphics(const Display& display);
+  // Switches the pixels' size and palette to the display's mode.
+  void take_mode(bool graphics);
 
   int cell_width_ = 9;
+  bool graphics_ = false;
+  std::array<Rgb, 256> palette_{};
+  std::vector<std::uint8_t> drawn_frame_;  // mode 13h's pixels as last drawn
+  std::array<DacColour, 256> drawn_dac_{};
   std::vector<std::uint8_t> pixels_;
   std::array<Drawn, Display::kRows * Display::kCols> drawn_{};
   std::array<std::uint8_t, 256 * Display::kGlyphBytes> drawn_font_{};

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/display.h"
+#include "platform/vga_picture.h"
 
 namespace lumo {
 
@@ -131,6 +132,19 @@ void draw_half_blocks(Display& display, const Picture& picture) {
       display.put(row, col, cell.ch, cell.attr);
     }
   }
+}
+
+Picture graphics_picture(const Display& display) {
+  Picture picture;
+  const std::vector<std::uint8_t>& frame = display.graphics_pixels();
+  if (frame.empty()) return picture;
+  std::array<Rgb, 256> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = dac_rgb(display.dac()[i]);
+  picture.width = Display::kGraphicsWidth;
+  picture.height = Display::kGraphicsHeight;
+  picture.pixels.reserve(frame.size());
+  for (const std::uint8_t pixel : frame) picture.pixels.push_back(colours[pixel]);
+  return picture;
 }
 
 }  // namespace lumo

@@ -42,4 +42,8 @@ HalfBlockCell half_block_cell(Rgb upper, Rgb lower);
 // Fits the picture and fills all 25 rows of the display with it.
 void draw_half_blocks(Display& display, const Picture& picture);
 
+// Mode 13h's frame buffer in the DAC's colours, 320x200 (none before the
+// mode was first set).
+Picture graphics_picture(const Display& display);
+
 }  // namespace lumo

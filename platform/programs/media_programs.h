@@ -1,5 +1,6 @@
 #pragma once
 // The picture viewers, module player and closing program.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -39,8 +40,26 @@ struct PictureResult {
   Picture picture;
   std::string problem;  // empty when the picture is good
 };
-// The first image of a GIF on its logical screen (outside the image black).
-PictureResult decode_gif(std::span<const std::uint8_t> bytes);
+// A picture of up to 256 colours: each pixel a number into its palette.
+struct IndexedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // row-major from the top-left corner
+  std::array<Rgb, 256> palette{};
+  std::uint8_t black = 0;  // the palette's entry for black: transparent pixels, the border
+};
+struct GifResult {
+  IndexedPicture picture;
+  std::string problem;  // empty when the picture is good
+};
+// The first image of a GIF on its logical screen (outside the image and its
+// transparent pixels a black of the palette).
+GifResult decode_gif(std::span<const std::uint8_t> bytes);
+
+// The picture as mode 13h shows it: on a black 320x200 screen, centred when
+// it is smaller, shrunk to fit (every pixel's aspect kept, the nearest pixel
+// taken) when it is larger.
+std::vector<std::uint8_t> fit_to_mode13h(const IndexedPicture& picture);
 // A .sac picture: "SAC1", width and height (uint16 LE, 1-1024), then
 // width*height colour indices 0-15, row-major.
 PictureResult decode_sac(std::span<const std::uint8_t> bytes);

@@ -1,5 +1,6 @@
-// pv.exe: Pictureview, the GIF viewer. It shows the picture in half blocks,
-// waits for a key (which it takes) and returns.
+// pv.exe: Pictureview, the GIF viewer. It sets mode 13h, loads the picture's
+// colours into the DAC, shows its pixels, waits for a key (which it takes)
+// and sets text mode again before it returns.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -37,14 +38,38 @@ struct GifCloser {
   }
 };
 
+// The palette entry that stands for black: a black of the map, else the
+// first entry the map leaves free (made black), else the darkest.
+std::uint8_t black_of(const ColorMapObject* map, std::array<Rgb, 256>& palette) {
+  const int count = map != nullptr ? std::min(map->ColorCount, 256) : 0;
+  int darkest = 0;
+  for (int i = 0; i < count; ++i) {
+    const Rgb c = palette[static_cast<std::size_t>(i)];
+    if (c == Rgb{}) return static_cast<std::uint8_t>(i);
+    const Rgb d = palette[static_cast<std::size_t>(darkest)];
+    if (c.r + c.g + c.b < d.r + d.g + d.b) darkest = i;
+  }
+  if (count < 256) {
+    palette[static_cast<std::size_t>(count)] = Rgb{};
+    return static_cast<std::uint8_t>(count);
+  }
+  return static_cast<std::uint8_t>(darkest);
+}
+
 // Paints the first frame onto a black canvas the size of the logical screen.
-Picture compose_first_frame(const GifFileType& gif, const std::vector<GifPixelType>& raster, int transparent) {
+IndexedPicture compose_first_frame(const GifFileType& gif, const std::vector<GifPixelType>& raster, int transparent) {
   const GifImageDesc& desc = gif.Image;
   const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif.SColorMap;
-  Picture canvas;
+  IndexedPicture canvas;
   canvas.width = gif.SWidth;
   canvas.height = gif.SHeight;
-  canvas.pixels.assign(static_cast<std::size_t>(canvas.width) * canvas.height, Rgb{});
+  const int colours = map != nullptr ? std::min(map->ColorCount, 256) : 0;
+  for (int i = 0; i < colours; ++i) {
+    const GifColorType c = map->Colors[i];
+    canvas.palette[static_cast<std::size_t>(i)] = {c.Red, c.Green, c.Blue};
+  }
+  canvas.black = black_of(map, canvas.palette);
+  canvas.pixels.assign(static_cast<std::size_t>(canvas.width) * canvas.height, canvas.black);
   for (int y = 0; y < desc.Height; ++y) {
     const int cy = desc.Top + y;
     if (cy < 0 || cy >= canvas.height) continue;
@@ -52,9 +77,8 @@ Picture compose_first_frame(const GifFileType& gif, const std::vector<GifPixelTy
       const int cx = desc.Left + x;
       if (cx < 0 || cx >= canvas.width) continue;
       const int index = raster[static_cast<std::size_t>(y) * desc.Width + x];
-      if (index == transparent || map == nullptr || index >= map->ColorCount) continue;
-      const GifColorType c = map->Colors[index];
-      canvas.pixels[static_cast<std::size_t>(cy) * canvas.width + cx] = {c.Red, c.Green, c.Blue};
+      if (index == transparent || index >= colours) continue;
+      canvas.pixels[static_cast<std::size_t>(cy) * canvas.width + cx] = static_cast<std::uint8_t>(index);
     }
   }
   return canvas;
@@ -87,8 +111,8 @@ bool read_raster(GifFileType* gif, std::vector<GifPixelType>& raster) {
 
 // Reads records only up to the first image: later frames are never decoded,
 // so no frame of an animation can ask for more memory than the first.
-PictureResult decode_gif(std::span<const std::uint8_t> bytes) {
-  PictureResult result;
+GifResult decode_gif(std::span<const std::uint8_t> bytes) {
+  GifResult result;
   MemoryReader reader{bytes};
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, read_from_memory, &error));
@@ -137,6 +161,37 @@ PictureResult decode_gif(std::span<const std::uint8_t> bytes) {
   }
 }
 
+std::vector<std::uint8_t> fit_to_mode13h(const IndexedPicture& picture) {
+  constexpr int kW = Display::kGraphicsWidth;
+  constexpr int kH = Display::kGraphicsHeight;
+  std::vector<std::uint8_t> screen(static_cast<std::size_t>(kW) * kH, picture.black);
+  if (picture.width < 1 || picture.height < 1 ||
+      picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
+    return screen;
+  }
+  // Shrunk by the one factor that fits both ways, never enlarged.
+  int w = picture.width;
+  int h = picture.height;
+  if (w > kW || h > kH) {
+    if (static_cast<std::int64_t>(kW) * picture.height <= static_cast<std::int64_t>(kH) * picture.width) {
+      w = kW;
+      h = static_cast<int>(std::max<std::int64_t>(1, static_cast<std::int64_t>(picture.height) * kW / picture.width));
+    } else {
+      h = kH;
+      w = static_cast<int>(std::max<std::int64_t>(1, static_cast<std::int64_t>(picture.width) * kH / picture.height));
+    }
+  }
+  const int left = (kW - w) / 2;
+  const int top = (kH - h) / 2;
+  for (int y = 0; y < h; ++y) {
+    const std::int64_t sy = (2 * y + 1) * static_cast<std::int64_t>(picture.height) / (2 * h);
+    const std::uint8_t* row = picture.pixels.data() + sy * picture.width;
+    std::uint8_t* out = screen.data() + static_cast<std::size_t>(top + y) * kW + left;
+    for (int x = 0; x < w; ++x) out[x] = row[(2 * x + 1) * static_cast<std::int64_t>(picture.width) / (2 * w)];
+  }
+  return screen;
+}
+
 void view_gif(ProgramIo& io, const std::vector<std::string>& args) {
   if (args.empty()) {
     print_line(io, "Pictureview: usage: pv.exe FILE.GIF");
@@ -144,7 +199,7 @@ void view_gif(ProgramIo& io, const std::vector<std::string>& args) {
   }
   const FileBytes file = read_program_file(io, args[0], kMaxFileBytes);
   std::string problem;
-  PictureResult decoded;
+  GifResult decoded;
   if (file.problem != FileProblem::none) {
     problem = file_problem_text(file.problem, args[0]);
   } else {
@@ -155,10 +210,16 @@ void view_gif(ProgramIo& io, const std::vector<std::string>& args) {
     complain_and_wait(io, "Pictureview: " + problem + ".");
     return;
   }
-  const BottomRowKeeper bottom_row(io.display);
-  draw_half_blocks(io.display, decoded.picture);
+  // All at once, between two frames: the card shows no half-set mode.
+  io.display.set_video_mode(VideoMode::graphics);
+  for (int i = 0; i < 256; ++i) {
+    const Rgb c = decoded.picture.palette[static_cast<std::size_t>(i)];
+    io.display.set_dac(i, DacColour{static_cast<std::uint8_t>(c.r >> 2), static_cast<std::uint8_t>(c.g >> 2),
+                                    static_cast<std::uint8_t>(c.b >> 2)});
+  }
+  io.display.put_graphics_pixels(fit_to_mode13h(decoded.picture));
   wait_and_take_key(io);
-  bottom_row.restore();
+  io.display.set_video_mode(VideoMode::text);
 }
 
 void run_pv(ProgramCall& call) {

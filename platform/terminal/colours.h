@@ -28,4 +28,17 @@ std::optional<int> vga_from_xterm256(int index);
 std::string sgr_foreground(ColourMode mode, int colour);
 std::string sgr_background(ColourMode mode, int colour);
 
+// A colour as the renderer sends it: a PC colour 0-15 (in the mode's way),
+// an index of the 256-colour palette, or a direct colour.
+using TermColour = std::uint32_t;
+constexpr TermColour term_indexed(int index) { return 0x100u | static_cast<std::uint32_t>(index & 0xFF); }
+constexpr TermColour term_rgb(Rgb c) {
+  return 0x1000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+}
+std::string sgr_term_colour(ColourMode mode, TermColour colour, bool background);
+
+// The index of the 256-colour palette's cube (16-231) or grey ramp
+// (232-255) nearest to a colour; the first 16 are the terminal's own.
+int nearest_xterm256(Rgb rgb);
+
 }  // namespace lumo

@@ -4,9 +4,12 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/programs/halfblock.h"
 
 namespace lumo {
 namespace {
+
+constexpr std::uint8_t kUpperHalfBlock = 0xDF;
 
 std::string cursor_position(int row, int col) {  // 0-based in, 1-based CUP out
   std::string out = "\x1b[" + std::to_string(row + 1);
@@ -57,12 +60,12 @@ void Renderer::invalidate() {
   front_valid_ = false;
   message_shown_ = false;
   cursor_row_ = cursor_col_ = -1;
-  pen_fg_ = pen_bg_ = -1;
+  pen_fg_ = pen_bg_ = kUnknown;
   cursor_state_known_ = false;
 }
 
 bool Renderer::has_blinking_cells(const Display& display) {
-  if (!display.blink_enabled()) return false;
+  if (!display.blink_enabled() || display.in_graphics_mode()) return false;
   for (const Cell& cell : display.cells()) {
     if ((cell.attr & 0x80) != 0) return true;
   }
@@ -79,13 +82,13 @@ Renderer::Shown Renderer::shown_cell(const Cell& cell, bool blink_enabled, bool 
   return shown;
 }
 
-void Renderer::set_pen(std::string& out, int fg, int bg) {
+void Renderer::set_pen(std::string& out, TermColour fg, TermColour bg) {
   if (fg == pen_fg_ && bg == pen_bg_) return;
   out += "\x1b[";
-  if (fg != pen_fg_) out += sgr_foreground(mode_, fg);
+  if (fg != pen_fg_) out += sgr_term_colour(mode_, fg, false);
   if (bg != pen_bg_) {
     if (fg != pen_fg_) out += ';';
-    out += sgr_background(mode_, bg);
+    out += sgr_term_colour(mode_, bg, true);
   }
   out += 'm';
   pen_fg_ = fg;
@@ -137,8 +140,8 @@ std::string Renderer::replay_scrolls(const Display& display, const Grid& want) {
   // What the terminal shows after the same scrolls: the rows moved up, each
   // freed row blank in the pen's background (the terminal erases in it).
   Grid moved = front_;
-  const int pen_fg = pen_fg_;
-  const int pen_bg = pen_bg_;
+  const TermColour pen_fg = pen_fg_;
+  const TermColour pen_bg = pen_bg_;
   std::string out;
   constexpr int kBytesPerCell = 2;  // a cell sent costs at least a glyph byte and a move or colour now and then
   for (std::uint64_t n = from; n < to; ++n) {
@@ -172,12 +175,18 @@ std::string Renderer::frame(const Display& display, bool blink_lit) {
     return {};
   }
   const bool blink_enabled = display.blink_enabled();
+  const bool graphics = display.in_graphics_mode();
   Grid wanted;
   bool blinking = false;
-  for (int i = 0; i < Display::kRows * Display::kCols; ++i) {
-    const Cell& cell = display.cells()[static_cast<std::size_t>(i)];
-    wanted[static_cast<std::size_t>(i)] = shown_cell(cell, blink_enabled, blink_lit);
-    blinking = blinking || (blink_enabled && (cell.attr & 0x80) != 0);
+  if (graphics) {
+    wanted = graphics_grid(display, mode_);
+    shown_scrolls_ = display.scrolls();  // the text screen's scrolls are not seen
+  } else {
+    for (int i = 0; i < Display::kRows * Display::kCols; ++i) {
+      const Cell& cell = display.cells()[static_cast<std::size_t>(i)];
+      wanted[static_cast<std::size_t>(i)] = shown_cell(cell, blink_enabled, blink_lit);
+      blinking = blinking || (blink_enabled && (cell.attr & 0x80) != 0);
+    }
   }
   shown_generation_ = display.generation();
   shown_blink_lit_ = blink_lit;
@@ -187,7 +196,7 @@ std::string Renderer::frame(const Display& display, bool blink_lit) {
     body += "\x1b[0m\x1b[2J";
     front_.fill(Shown{});
     cursor_row_ = cursor_col_ = -1;
-    pen_fg_ = pen_bg_ = -1;
+    pen_fg_ = pen_bg_ = kUnknown;
     front_valid_ = true;
     shown_scrolls_ = display.scrolls();
   } else {
@@ -208,15 +217,59 @@ std::string Renderer::frame(const Display& display, bool blink_lit) {
       if (cursor_col_ < 0) cursor_row_ = -1;
     }
   }
-  move_to(body, display.cursor_row() - 1, display.cursor_col() - 1);
-  if (!cursor_state_known_ || !cursor_shown_) body += "\x1b[?25h";
-  cursor_shown_ = true;
+  if (graphics) {  // mode 13h has no cursor
+    if (!cursor_state_known_ || cursor_shown_) body += "\x1b[?25l";
+    cursor_shown_ = false;
+  } else {
+    move_to(body, display.cursor_row() - 1, display.cursor_col() - 1);
+    if (!cursor_state_known_ || !cursor_shown_) body += "\x1b[?25h";
+    cursor_shown_ = true;
+  }
   cursor_state_known_ = true;
   if (body.empty()) return {};
   return "\x1b[?2026h" + body + "\x1b[?2026l";
 }
 
+Renderer::Grid Renderer::graphics_grid(const Display& display, ColourMode mode) {
+  Grid grid{};
+  const Picture fitted = fit_to_screen(graphics_picture(display));
+  for (int row = 0; row < Display::kRows; ++row) {
+    for (int col = 0; col < Display::kCols; ++col) {
+      const std::size_t upper_at = static_cast<std::size_t>(2 * row) * fitted.width + col;
+      const Rgb upper = fitted.pixels[upper_at];
+      const Rgb lower = fitted.pixels[upper_at + fitted.width];
+      Shown& cell = grid[static_cast<std::size_t>(row * Display::kCols + col)];
+      cell.valid = true;
+      switch (mode) {
+        case ColourMode::truecolor: cell = {kUpperHalfBlock, term_rgb(upper), term_rgb(lower), true}; break;
+        case ColourMode::indexed256:
+          cell = {kUpperHalfBlock, term_indexed(nearest_xterm256(upper)), term_indexed(nearest_xterm256(lower)), true};
+          break;
+        case ColourMode::plain16: {
+          const HalfBlockCell blocks = half_block_cell(upper, lower);
+          cell = {blocks.ch, blocks.attr & 0x0Fu, static_cast<TermColour>(blocks.attr >> 4), true};
+          break;
+        }
+      }
+    }
+  }
+  return grid;
+}
+
 std::string final_picture(const Display& display, ColourMode mode, const GlyphSet& glyphs) {
+  if (display.in_graphics_mode()) {
+    const Renderer::Grid grid = Renderer::graphics_grid(display, mode);
+    std::string out;
+    for (int row = 0; row < Display::kRows; ++row) {
+      for (int col = 0; col < Display::kCols; ++col) {
+        const auto& cell = grid[static_cast<std::size_t>(row * Display::kCols + col)];
+        out += "\x1b[" + sgr_term_colour(mode, cell.fg, false) + ';' + sgr_term_colour(mode, cell.bg, true) + 'm' +
+               glyphs[cell.ch];
+      }
+      out += "\x1b[0m\r\n";
+    }
+    return out;
+  }
   const auto shows_something = [&display](int row) {
     for (int col = 1; col <= Display::kCols; ++col) {
       const Cell& cell = display.at(row, col);

@@ -21,6 +21,11 @@ class Renderer {
 
   ColourMode colour_mode() const { return mode_; }
   const GlyphSet& glyphs() const { return glyphs_; }
+  // A change repaints everything.
+  void set_colour_mode(ColourMode mode) {
+    if (mode != mode_) invalidate();
+    mode_ = mode;
+  }
   // The terminal's size; a change repaints everything.
   void set_terminal_size(int cols, int rows);
   // What the terminal shows is unknown (after a stop, or at the start): the
@@ -47,20 +52,29 @@ class Renderer {
  private:
   struct Shown {
     std::uint8_t ch = 0;
-    std::uint8_t fg = 0;
-    std::uint8_t bg = 0;
+    TermColour fg = 0;
+    TermColour bg = 0;
     bool valid = false;
     bool operator==(const Shown&) const = default;
   };
   static Shown shown_cell(const Cell& cell, bool blink_enabled, bool blink_lit);
 
+ public:
   using Grid = std::array<Shown, Display::kRows * Display::kCols>;
+  // Mode 13h as the terminal shows it: 80x25 cells of two pixels each (the
+  // picture area-averaged into 80x50), in the mode's best colours: each
+  // upper pixel the foreground of an upper half block and each lower one
+  // its background, exact in direct colour and the 256-colour palette's
+  // nearest; in 16 colours the half-block cells pv.exe drew in text mode.
+  static Grid graphics_grid(const Display& display, ColourMode mode);
+
+ private:
   static int differing_cells(const Grid& a, const Grid& b);
   // The scroll-region bytes for the display's new scrolls, with front_
   // moved to match; empty (front_ kept) when a plain diff is cheaper.
   std::string replay_scrolls(const Display& display, const Grid& want);
   void move_to(std::string& out, int row, int col);
-  void set_pen(std::string& out, int fg, int bg);
+  void set_pen(std::string& out, TermColour fg, TermColour bg);
   std::string small_terminal_frame();
 
   ColourMode mode_ = ColourMode::indexed256;
@@ -79,13 +93,14 @@ class Renderer {
   // The terminal's cursor and pen as the last frame left them.
   int cursor_row_ = -1;  // 0-based screen row, -1 unknown
   int cursor_col_ = -1;
-  int pen_fg_ = -1;  // -1 unknown
-  int pen_bg_ = -1;
+  static constexpr TermColour kUnknown = 0xFFFFFFFFu;
+  TermColour pen_fg_ = kUnknown;
+  TermColour pen_bg_ = kUnknown;
   bool cursor_shown_ = false;
   bool cursor_state_known_ = false;
 };
 
-// The screen as lines for the normal screen after leaving: each row in its
+// The screen (mode 13h as its half blocks) as lines for the normal screen after leaving: each row in its
 // colours (blinking cells lit), reset at each line end, ending in a newline.
 // Only the rows down to the last row that shows anything, or the cursor's
 // if that is lower and the cursor stands past its first column: the

@@ -18,9 +18,11 @@
 // The page's side (web/page/page.js) keeps the key queue, the
 // canvas and the list of downloads on Module.lumo.
 
-// RGBA pixels of the rectangle at (x, y) of the 720x400 picture.
-EM_JS(void, lumo_show_pixels, (const std::uint8_t* rgba, int x, int y, int width, int height),
-      { Module.lumo.showPixels(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height); });
+// RGBA pixels of the rectangle at (x, y) of the picture (720x400 or 640x400).
+EM_JS(void, lumo_show_pixels, (const std::uint8_t* rgba, int x, int y, int width, int height, int picture_width,
+                               int picture_height),
+      { Module.lumo.showPixels(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height, picture_width,
+                               picture_height); });
 
 // Resolves when a key event is queued or after timeout_ms; for_key: the
 // program waits for a key (the page's tests type when it does).
@@ -85,7 +87,7 @@ void WebHost::present_at(std::int64_t now) {
   drawn_state_ = save_screen_state(*display_, phase);
   rgba_.resize(static_cast<std::size_t>(changed.w) * changed.h * 4);
   copy_rgba(picture_, changed, rgba_.data());
-  lumo_show_pixels(rgba_.data(), changed.x, changed.y, changed.w, changed.h);
+  lumo_show_pixels(rgba_.data(), changed.x, changed.y, changed.w, changed.h, picture_.width(), picture_.height());
 }
 
 void WebHost::take_keys() {

@@ -262,17 +262,24 @@ void WindowHost::stop_server_blink() {
 void WindowHost::draw(PixelRect changed, bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  if (surface != surface_ || surface->w != surface_w_ || surface->h != surface_h_) {
+  // A new surface, or a mode of another width (720 text, 640 mode 13h).
+  const bool laid_out =
+      surface == surface_ && surface->w == surface_w_ && surface->h == surface_h_ && fit_picture_w_ == picture_.width();
+  if (!laid_out) {
     surface_ = surface;
     surface_w_ = surface->w;
     surface_h_ = surface->h;
     stop_server_blink();  // its child window stands where the old layout had the cells
     fit_ = fit_picture(surface->w, surface->h, aspect_, picture_.width(), picture_.height());
-    for (int i = 0; i < 16; ++i) {
-      const Rgb rgb = vga_rgb(i);
+    fit_picture_w_ = picture_.width();
+    whole = true;
+  }
+  if (whole || picture_.palette() != mapped_palette_) {
+    mapped_palette_ = picture_.palette();
+    for (std::size_t i = 0; i < mapped_palette_.size(); ++i) {
+      const Rgb rgb = mapped_palette_[i];
       palette_[i] = SDL_MapRGB(surface->format, rgb.r, rgb.g, rgb.b);
     }
-    whole = true;
   }
   if (fit_.w <= 0 || fit_.h <= 0) return;
   const int bytes = surface->format->BytesPerPixel;

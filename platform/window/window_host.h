@@ -14,6 +14,7 @@
 // in a terminal. Signals are handled by the exit guard, without a terminal.
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -123,7 +124,9 @@ class WindowHost : public Host {
   SDL_Surface* surface_ = nullptr;  // the window's, as last laid out
   int surface_w_ = 0;
   int surface_h_ = 0;
-  std::uint32_t palette_[16] = {};
+  int fit_picture_w_ = 0;            // the picture width fit_ was made for
+  std::uint32_t palette_[256] = {};  // the picture's palette in the surface's format
+  std::array<Rgb, 256> mapped_palette_{};
   bool redraw_whole_ = true;
   VgaPhase drawn_phase_;
   std::uint64_t drawn_generation_ = 0;

@@ -22,7 +22,7 @@ std::array<RgbImage, 4> phase_pictures(const Display& display) {
   for (const bool blink : {true, false}) {
     for (const bool cursor : {true, false}) {
       const VgaPhase phase{blink, cursor};
-      out[static_cast<std::size_t>(phase_index(phase))] = rgb_of(render_screen(display, 720, phase), 720);
+      out[static_cast<std::size_t>(phase_index(phase))] = rgb_of(*render_screen(display, 720, phase));
     }
   }
   return out;

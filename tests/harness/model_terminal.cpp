@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/host_shared/exit_guard.h"
@@ -87,6 +88,38 @@ ModelTerminal::~ModelTerminal() { vterm_free(vt_); }
 void ModelTerminal::feed(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
   vterm_screen_flush_damage(screen_);
+}
+
+namespace {
+
+Rgb rgb_of_colour(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+    return vga_rgb(foreground ? 7 : 0);
+  }
+  if (VTERM_COLOR_IS_RGB(&colour)) return Rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
+  const int index = colour.indexed.idx;
+  if (index < 16) return vga_rgb(vga_from_sgr_order(index & 7) + (index & 8));
+  if (index >= 232) {
+    const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+    return Rgb{grey, grey, grey};
+  }
+  constexpr std::uint8_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+  const int cube = index - 16;
+  return Rgb{kLevels[cube / 36], kLevels[cube / 6 % 6], kLevels[cube % 6]};
+}
+
+}  // namespace
+
+ModelTerminal::RgbCell ModelTerminal::rgb_cell(int row, int col) const {
+  VTermScreenCell shown;
+  vterm_screen_get_cell(screen_, VTermPos{row, col}, &shown);
+  RgbCell out;
+  for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && shown.chars[k] != 0; ++k) append_utf8(out.glyph, shown.chars[k]);
+  if (out.glyph.empty()) out.glyph = " ";
+  out.fg = rgb_of_colour(shown.fg, true);
+  out.bg = rgb_of_colour(shown.bg, false);
+  if (shown.attrs.reverse != 0) std::swap(out.fg, out.bg);
+  return out;
 }
 
 void ModelTerminal::resize(int cols, int rows) {

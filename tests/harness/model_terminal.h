@@ -55,6 +55,17 @@ class ModelTerminal {
   std::string difference(const Display& display, ColourMode mode, bool blink_lit, int off_row = 0,
                          int off_col = 0) const;
 
+  // A cell's glyph (UTF-8) and its two colours as a reader sees them: a
+  // direct colour as sent, an index of the 256-colour palette in xterm's
+  // colours, one of the first 16 (and a default colour) as the PC colour a
+  // renderer asks for with it.
+  struct RgbCell {
+    std::string glyph;
+    Rgb fg;
+    Rgb bg;
+  };
+  RgbCell rgb_cell(int row, int col) const;
+
  private:
   friend struct ModelTerminalCallbacks;
 

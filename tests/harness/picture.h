@@ -16,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/pc_colours.h"
 #include "platform/vga_picture.h"
+#include "tests/harness/model_terminal.h"
 
 namespace lumo::test {
 
@@ -33,8 +34,8 @@ struct RgbImage {
 
 // Any PNG, expanded to 8-bit RGB; empty when it cannot be read.
 RgbImage read_png_rgb(const std::filesystem::path& file);
-// Palette indices (as VgaPicture holds them) in the VGA colours.
-RgbImage rgb_of(const std::vector<std::uint8_t>& indices, int width);
+// A picture's pixels in its colours.
+RgbImage rgb_of(const VgaPicture& picture);
 
 // "cell (row, col)" of each 9x16 cell in which two 720x400 pictures
 // differ, at most a few; empty when they are the same.
@@ -42,5 +43,14 @@ std::string differing_cells(const RgbImage& expected, const RgbImage& actual);
 
 bool expect_picture(const Display& display, std::string_view name, VgaPhase phase = {},
                     std::source_location where = std::source_location::current());
+
+// What a terminal shows of half-block cells as pixels: each cell 8x16, its
+// upper 8 rows the colour of its upper half, the lower 8 the lower's (a
+// blank both the background, a full block both the foreground).
+RgbImage half_blocks_seen(const ModelTerminal& term);
+// Compares an image with tests/golden/pictures/name.png as expect_picture
+// does (LUMO_UPDATE_GOLDEN=1 writes it).
+bool expect_image(const RgbImage& image, std::string_view name,
+                  std::source_location where = std::source_location::current());
 
 }  // namespace lumo::test

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,12 @@ class ReaderWalk : public ::testing::Test {
   void picture_stop(const std::string& name) {
     session_.at_key_wait([this, name] {
       EXPECT_TRUE(write_screen_png(session_.display(), screens_dir() / (name + ".png")));
+      if (session_.display().in_graphics_mode()) {  // Pictureview's mode 13h: a picture of many colours
+        const auto& pixels = session_.display().graphics_pixels();
+        const std::set<std::uint8_t> colours(pixels.begin(), pixels.end());
+        EXPECT_GT(colours.size(), 200u) << name << " shows no picture of 256 colours";
+        return;
+      }
       int blocks = 0;
       for (const Cell& cell : session_.display().cells()) {
         blocks += (cell.attr & 0x70) != 0 || cell.ch == 0xDB || cell.ch == 0xDC || cell.ch == 0xDF;

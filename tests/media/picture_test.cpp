@@ -1,9 +1,11 @@
 // pv.exe and bv.exe on small generated pictures.
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/programs/media_programs.h"
+#include "tests/harness/picture.h"
 #include "tests/media/media_fixture.h"
 
 namespace lumo {
@@ -67,9 +69,11 @@ std::vector<std::uint8_t> sac(int width, int height, const std::vector<std::uint
 
 using PictureTest = test::MediaTest;
 
-TEST_F(PictureTest, PvShowsTheGifWaitsForAKeyAndTakesIt) {
+TEST_F(PictureTest, PvShowsTheGifInMode13hWaitsForAKeyAndSetsTextModeAgain) {
   write_file("1.gif", block_gif());
   fill_screen('x', 0x1E);
+  display.load_font("med", std::vector<std::uint8_t>(256 * Display::kGlyphBytes, 0x3C));
+  const Display before = display;
   Display seen;
   int key_waits = 0;
   host.set_idle_hook([&](WaitReason reason, std::int64_t) {
@@ -81,30 +85,78 @@ TEST_F(PictureTest, PvShowsTheGifWaitsForAKeyAndTakesIt) {
   ProgramIo program = io();
   view_gif(program, {"1.GIF"});  // found without regard to case
   ASSERT_EQ(key_waits, 1);
-  test::expect_golden("pv_blocks.txt", seen.dump());
 
-  // 20x10 is scaled by 4 into 80x40: five black pixel rows above and below.
+  ASSERT_TRUE(seen.in_graphics_mode()) << "the picture stands in mode 13h";
+  // 20x10 pixels centred on the 320x200 screen: from (150, 95).
   struct Case {
-    int row, col;
-    Cell cell;
+    int x, y;
+    int colour;  // the text colour whose RGB the pixel's DAC entry holds
   };
   const Case kCases[] = {
-      {1, 1, {' ', 0x00}},    // the black band
-      {3, 1, {0xDC, 0x08}},   // black over the first bright block
-      {5, 1, {0xDB, 0x08}},   // inside a bright block
-      {5, 70, {0xDB, 0x0B}},
-      {13, 1, {0xDF, 0x48}},  // bright block over the dark one below it
-      {13, 61, {0xDF, 0x7B}},
-      {18, 30, {' ', 0x55}},  // inside a dark block
-      {23, 1, {0xDF, 0x04}},  // the dark block over black
-      {25, 80, {' ', 0x00}},
+      {0, 0, 0},     {149, 95, 0},                                 // black around it
+      {150, 95, 8},  {154, 99, 8},  {155, 95, 9},  {169, 99, 11},  // the bright blocks above
+      {150, 100, 4}, {169, 104, 7},                                // the dark ones below
+      {170, 104, 0}, {150, 105, 0}, {319, 199, 0},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(seen.at(c.row, c.col), c.cell) << "row " << c.row << " column " << c.col;
+    const std::uint8_t pixel = seen.graphics_pixels()[static_cast<std::size_t>(c.y) * 320 + c.x];
+    const Rgb expected = vga_rgb(c.colour);
+    EXPECT_EQ(seen.dac()[pixel],
+              (DacColour{static_cast<std::uint8_t>(expected.r >> 2), static_cast<std::uint8_t>(expected.g >> 2),
+                         static_cast<std::uint8_t>(expected.b >> 2)}))
+        << "pixel " << c.x << "," << c.y;
   }
   EXPECT_FALSE(keyboard.has_key()) << "pv.exe takes the key that ends it";
-  EXPECT_EQ(display.row_text(25), std::string(80, 'x')) << "row 25 is put back";
-  EXPECT_EQ(display.at(13, 1), seen.at(13, 1)) << "rows 1 to 24 keep the picture";
+  EXPECT_FALSE(display.in_graphics_mode()) << "text mode again when it returns";
+  EXPECT_EQ(display.dump(), before.dump()) << "the text screen as it stood";
+  EXPECT_EQ(display.font_glyphs(), before.font_glyphs()) << "the font kept";
+}
+
+// Another size on the 320x200 screen: smaller ones centred, larger ones
+// shrunk to fit with the nearest pixel (their pixels' aspect kept).
+TEST(Mode13hFit, SmallerPicturesAreCentredLargerOnesShrunk) {
+  struct Case {
+    const char* what;
+    int width, height;
+    int left, top, shown_w, shown_h;  // where the picture lands
+  };
+  const Case kCases[] = {
+      {"the screen's own size", 320, 200, 0, 0, 320, 200},
+      {"smaller", 20, 10, 150, 95, 20, 10},
+      {"twice the size", 640, 400, 0, 0, 320, 200},
+      {"wide", 960, 100, 0, 83, 320, 33},
+      {"tall", 100, 800, 147, 0, 25, 200},
+  };
+  for (const Case& c : kCases) {
+    IndexedPicture picture;
+    picture.width = c.width;
+    picture.height = c.height;
+    picture.black = 0;
+    picture.pixels.resize(static_cast<std::size_t>(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        picture.pixels[static_cast<std::size_t>(y) * c.width + x] = static_cast<std::uint8_t>(1 + (x + y) % 2);
+    const std::vector<std::uint8_t> screen = fit_to_mode13h(picture);
+    ASSERT_EQ(screen.size(), 320u * 200u) << c.what;
+    int left = 320, top = 200, right = -1, bottom = -1;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        if (screen[static_cast<std::size_t>(y) * 320 + x] == 0) continue;
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+      }
+    EXPECT_EQ(left, c.left) << c.what;
+    EXPECT_EQ(top, c.top) << c.what;
+    EXPECT_EQ(right - left + 1, c.shown_w) << c.what;
+    EXPECT_EQ(bottom - top + 1, c.shown_h) << c.what;
+  }
+  IndexedPicture broken;
+  broken.width = 10;
+  broken.height = 10;
+  broken.black = 7;
+  EXPECT_EQ(fit_to_mode13h(broken), std::vector<std::uint8_t>(320u * 200u, 7)) << "no pixels: all black";
 }
 
 TEST_F(PictureTest, PvComplainsAboutABrokenOrMissingGifAndWaitsForAKey) {
@@ -191,9 +243,9 @@ TEST_F(PictureTest, BvComplainsAboutABrokenSacAndReturns) {
 // 65535 x 65535 pixels neither costs memory nor spoils the first.
 TEST_F(PictureTest, PvShowsInterlacedPicturesAndOnlyTheFirstFrame) {
   const auto index_of = [](int x, int y) { return static_cast<GifPixelType>((x / 3 + y / 2) % 16); };
-  const PictureResult plain = decode_gif(make_gif(33, 21, index_of));
+  const GifResult plain = decode_gif(make_gif(33, 21, index_of));
   ASSERT_TRUE(plain.problem.empty()) << plain.problem;
-  const PictureResult interlaced = decode_gif(make_gif(33, 21, index_of, true));
+  const GifResult interlaced = decode_gif(make_gif(33, 21, index_of, true));
   ASSERT_TRUE(interlaced.problem.empty()) << interlaced.problem;
   EXPECT_EQ(interlaced.picture.pixels, plain.picture.pixels);
 
@@ -202,7 +254,7 @@ TEST_F(PictureTest, PvShowsInterlacedPicturesAndOnlyTheFirstFrame) {
   animated.pop_back();
   const std::uint8_t huge_frame[] = {0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 8, 2, 0x00, 0x01, 0, 0x3B};
   animated.insert(animated.end(), std::begin(huge_frame), std::end(huge_frame));
-  const PictureResult first = decode_gif(animated);
+  const GifResult first = decode_gif(animated);
   ASSERT_TRUE(first.problem.empty()) << first.problem;
   EXPECT_EQ(first.picture.pixels, plain.picture.pixels);
 }
@@ -222,7 +274,8 @@ TEST_F(PictureTest, TheIssuesPicturesGiveTheirGoldenScreens) {
   });
   ProgramIo gif = io();
   view_gif(gif, {"1.gif"});
-  test::expect_golden("pv_issue_gif.txt", seen.dump());
+  ASSERT_TRUE(seen.in_graphics_mode());
+  test::expect_picture(seen, "plasma");  // each pixel doubled, the DAC's colours scaled to 8 bits
 
   ProgramIo sac_io = io();
   view_sac(sac_io, {"rv.sac"});

@@ -142,11 +142,11 @@ TEST_F(ScreenPng, NinthColumnRepeatsTheEighthOnlyForLineDrawing) {
 TEST_F(ScreenPng, LoadedFontChangesTheLetters) {
   display_.put(1, 1, 'A', 0x1F);
   display_.set_hardware_cursor(25, 80);  // its underline would hide two rows of the A
-  const std::vector<std::uint8_t> rom_pixels = render_screen(display_, 640);
+  const std::vector<std::uint8_t> rom_pixels = render_screen(display_, 640)->pixels();
   std::vector<std::uint8_t> glyphs(rom_font().begin(), rom_font().end());
   for (int row = 0; row < 16; ++row) glyphs['A' * 16 + row] = static_cast<std::uint8_t>(~glyphs['A' * 16 + row]);
   display_.load_font("med", glyphs);
-  const std::vector<std::uint8_t> med_pixels = render_screen(display_, 640);
+  const std::vector<std::uint8_t> med_pixels = render_screen(display_, 640)->pixels();
   ASSERT_EQ(rom_pixels.size(), med_pixels.size());
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x)
@@ -154,13 +154,13 @@ TEST_F(ScreenPng, LoadedFontChangesTheLetters) {
   EXPECT_EQ(write_and_read().font_text, "med");
 
   display_.load_font("bad", std::vector<std::uint8_t>(100, 0xFF));  // not a font: ROM glyphs
-  EXPECT_EQ(render_screen(display_, 640), rom_pixels);
+  EXPECT_EQ(render_screen(display_, 640)->pixels(), rom_pixels);
 }
 
 TEST_F(ScreenPng, RefusesOddWidthsAndUnwritablePlaces) {
   for (const int width_px : {0, 639, 800}) {
     EXPECT_FALSE(write_screen_png(display_, dir_ / "odd.png", width_px)) << width_px;
-    EXPECT_TRUE(render_screen(display_, width_px).empty());
+    EXPECT_FALSE(render_screen(display_, width_px).has_value());
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "odd.png"));
   EXPECT_FALSE(write_screen_png(display_, dir_ / "no" / "such" / "dir.png"));

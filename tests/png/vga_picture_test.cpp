@@ -211,14 +211,14 @@ TEST(GoldenPictures, FontChooserOnTwoFontsAndMenuOne) {
   session.at_key_wait([&] {
     EXPECT_EQ(session.display().font_name(), "med");
     test::expect_picture(session.display(), "chooser_medieval");
-    medieval_pixels = render_screen(session.display());
+    medieval_pixels = render_screen(session.display())->pixels();
   });
   session.key(keys::kDown);
   session.at_key_wait([&] {
     EXPECT_EQ(session.display().font_name(), "ibm");
     test::expect_picture(session.display(), "chooser_ibm");
     // The alphabets (rows 10 and 11) show the other font.
-    const std::vector<std::uint8_t> ibm_pixels = render_screen(session.display());
+    const std::vector<std::uint8_t> ibm_pixels = render_screen(session.display())->pixels();
     int changed = 0;
     for (int y = 9 * 16; y < 11 * 16; ++y)
       for (int x = 14 * 9; x < 65 * 9; ++x) changed += ibm_pixels[y * 720 + x] != medieval_pixels[y * 720 + x];

@@ -55,7 +55,7 @@ const upper = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ
 // Runs in the page: the display's saved state (platform/screen_state.h).
 export const readState = () => {
   const at = Module._lumo_screen_state();
-  return Array.from(Module.HEAPU8.subarray(at, at + 80 * 25 * 2 + 6 + 4096));  // kScreenStateBytes
+  return Array.from(Module.HEAPU8.subarray(at, at + 80 * 25 * 2 + 6 + 4096 + 1 + 320 * 200 + 768));  // kScreenStateBytes
 };
 
 export function screenText(state) {

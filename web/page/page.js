@@ -75,7 +75,13 @@
     audioFramesQueued: 0,
     ended: false,
     exitCode: null,
-    showPixels(rgba, x, y, width, height) {
+    // The picture is 720x400 in text mode and 640x400 in mode 13h; the
+    // canvas keeps its 4:3 on the page either way.
+    showPixels(rgba, x, y, width, height, pictureWidth, pictureHeight) {
+      if (canvas.width !== pictureWidth || canvas.height !== pictureHeight) {
+        canvas.width = pictureWidth;
+        canvas.height = pictureHeight;
+      }
       context2d.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), x, y);
       ++lumo.frames;
       if (lumo.frames === 1) {
