@@ -12,7 +12,7 @@ namespace {
 constexpr char kEsc = 0x1B;
 constexpr std::size_t kLongestSequence = 64;  // anything longer is noise, dropped
 
-InputEvent kind_event(InputEvent::Kind kind) { return InputEvent{kind, Key{}}; }
+InputEvent kind_event(InputEvent::Kind kind) { return InputEvent{kind, Key{}, {}}; }
 
 HostKey named(HostKey::Name name) { return HostKey{name}; }
 HostKey function_key(int number) { return HostKey{HostKey::Name::function, 0, number}; }
@@ -28,7 +28,7 @@ void push_key(const HostKey& key, std::vector<InputEvent>& out) {
   const std::optional<PcKeyPress> press = pc_key(key);
   if (!press) return;
   switch (press->kind) {
-    case PcKeyPress::Kind::key: out.push_back(InputEvent{InputEvent::Kind::key, press->key}); break;
+    case PcKeyPress::Kind::key: out.push_back(InputEvent{InputEvent::Kind::key, press->key, {}}); break;
     case PcKeyPress::Kind::lone_modifier: out.push_back(kind_event(InputEvent::Kind::lone_modifier)); break;
     case PcKeyPress::Kind::interrupt: out.push_back(kind_event(InputEvent::Kind::interrupt)); break;
   }
@@ -235,11 +235,43 @@ void dispatch_csi(const CsiParams& params, char final_byte, std::vector<InputEve
   }
 }
 
+// A terminal's answer to a status question: "ESC P", "0" or "1", "$" or
+// "+", "r", the body, "ESC \\". Nothing but such an answer starts so, so
+// Escape and P typed together stay two keys. False while it may go on;
+// anything else leaves pos where it was.
+constexpr std::size_t kLongestStatusString = 512;
+bool decode_status_string(std::string_view bytes, std::size_t& pos, std::vector<InputEvent>& out, bool& is_one) {
+  constexpr std::string_view kShapes[] = {"\x1bP0$r", "\x1bP1$r", "\x1bP0+r", "\x1bP1+r"};
+  const std::string_view head = bytes.substr(pos, 5);
+  is_one = false;
+  for (const std::string_view shape : kShapes) is_one = is_one || shape.starts_with(head);
+  if (!is_one) return true;
+  if (head.size() < 5) return false;
+  const std::size_t end = bytes.find("\x1b\\", pos + 5);
+  if (end == std::string_view::npos) {
+    if (bytes.size() - pos <= kLongestStatusString) return false;
+    pos = bytes.size();  // no answer is this long: dropped
+    return true;
+  }
+  InputEvent event;
+  event.kind = InputEvent::Kind::status_string;
+  event.text = std::string(bytes.substr(pos + 2, end - pos - 2));
+  out.push_back(std::move(event));
+  pos = end + 2;
+  return true;
+}
+
 // ESC and what follows: a CSI or SS3 sequence, the Linux console's
-// "ESC [ [ A", or Escape itself. False while the sequence may go on.
+// "ESC [ [ A", a status string, or Escape itself. False while the sequence
+// may go on.
 bool decode_escape(std::string_view bytes, std::size_t& pos, std::vector<InputEvent>& out) {
   if (pos + 1 >= bytes.size()) return false;
   const char introducer = bytes[pos + 1];
+  if (introducer == 'P') {
+    bool is_status = false;
+    const bool complete = decode_status_string(bytes, pos, out, is_status);
+    if (is_status) return complete;
+  }
   if (introducer != '[' && introducer != 'O') {
     push_key(named(HostKey::Name::escape), out);  // ESC CR: Escape, then Enter
     pos += 1;

@@ -21,9 +21,11 @@ struct InputEvent {
     interrupt,          // Ctrl-C typed
     kitty_flags,        // answer to CSI ? u: the terminal speaks the kitty protocol
     device_attributes,  // answer to CSI c (DA1)
+    status_string,      // a DECRQSS or XTGETTCAP answer (DCS 0/1 $/+ r ... ST): its body in text
   };
   Kind kind = Kind::key;
   Key key{};
+  std::string text;
   bool operator==(const InputEvent&) const = default;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/host_shared/exit_guard.h"
 #include "platform/host_shared/system_clock.h"
 #include "platform/keyboard.h"
+#include "platform/terminal/colour_query.h"
 
 namespace lumo {
 namespace {
@@ -98,9 +99,11 @@ void TerminalHost::leave(const Display* final_screen) {
 void TerminalHost::die_by_signal(int signal) { exit_guard::die_by_signal(signal); }
 
 // Only kitty answers CSI ? u, and it answers before the DA1 reply that every
-// terminal gives; so the DA1 reply ends the wait early everywhere else.
+// terminal gives; so the DA1 reply ends the wait early everywhere else. The
+// direct colour question's answers come before it too.
 void TerminalHost::detect_kitty() {
-  write_all("\x1b[?u\x1b[c");
+  write_all(std::string(kDirectColourQuestion) + "\x1b[?u\x1b[c");
+  std::vector<std::string> status_strings;
   const std::int64_t give_up_us = now_us() + kDetectTimeoutUs;
   bool answered = false;
   while (!answered) {
@@ -115,9 +118,12 @@ void TerminalHost::detect_kitty() {
     for (const InputEvent& event : decoder_.feed(std::string_view(buffer, got), now_us())) {
       if (event.kind == InputEvent::Kind::kitty_flags) kitty_available_ = true;
       else if (event.kind == InputEvent::Kind::device_attributes) answered = true;
+      else if (event.kind == InputEvent::Kind::status_string) status_strings.push_back(event.text);
       else held_events_.push_back(event);
     }
   }
+  const std::vector<std::string_view> answers(status_strings.begin(), status_strings.end());
+  renderer_.set_colour_mode(colour_mode_of(std::getenv("TERM"), std::getenv("COLORTERM"), direct_colour_of(answers)));
 }
 
 void TerminalHost::attach(Display& display, Keyboard& keyboard) {
@@ -166,7 +172,8 @@ void TerminalHost::deliver(const std::vector<InputEvent>& events) {
       case InputEvent::Kind::lone_modifier: keyboard_->press_without_key(); break;
       case InputEvent::Kind::interrupt: throw Interrupted{0};
       case InputEvent::Kind::kitty_flags:
-      case InputEvent::Kind::device_attributes: break;  // late answers to enter()'s questions
+      case InputEvent::Kind::device_attributes:
+      case InputEvent::Kind::status_string: break;  // late answers to enter()'s questions
     }
   }
 }
