@@ -60,6 +60,9 @@ GifResult decode_gif(std::span<const std::uint8_t> bytes);
 // it is smaller, shrunk to fit (every pixel's aspect kept, the nearest pixel
 // taken) when it is larger.
 std::vector<std::uint8_t> fit_to_mode13h(const IndexedPicture& picture);
+// What pv.exe shows: mode 13h set, the palette in the DAC (each component cut
+// to 6 bits), the picture fitted.
+void show_in_mode13h(Display& display, const IndexedPicture& picture);
 // A .sac picture: "SAC1", width and height (uint16 LE, 1-1024), then
 // width*height colour indices 0-15, row-major.
 PictureResult decode_sac(std::span<const std::uint8_t> bytes);

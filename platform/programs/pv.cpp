@@ -192,6 +192,17 @@ std::vector<std::uint8_t> fit_to_mode13h(const IndexedPicture& picture) {
   return screen;
 }
 
+void show_in_mode13h(Display& display, const IndexedPicture& picture) {
+  // All at once, between two frames: the card shows no half-set mode.
+  display.set_video_mode(VideoMode::graphics);
+  for (int i = 0; i < 256; ++i) {
+    const Rgb c = picture.palette[static_cast<std::size_t>(i)];
+    display.set_dac(i, DacColour{static_cast<std::uint8_t>(c.r >> 2), static_cast<std::uint8_t>(c.g >> 2),
+                                 static_cast<std::uint8_t>(c.b >> 2)});
+  }
+  display.put_graphics_pixels(fit_to_mode13h(picture));
+}
+
 void view_gif(ProgramIo& io, const std::vector<std::string>& args) {
   if (args.empty()) {
     print_line(io, "Pictureview: usage: pv.exe FILE.GIF");
@@ -210,14 +221,7 @@ void view_gif(ProgramIo& io, const std::vector<std::string>& args) {
     complain_and_wait(io, "Pictureview: " + problem + ".");
     return;
   }
-  // All at once, between two frames: the card shows no half-set mode.
-  io.display.set_video_mode(VideoMode::graphics);
-  for (int i = 0; i < 256; ++i) {
-    const Rgb c = decoded.picture.palette[static_cast<std::size_t>(i)];
-    io.display.set_dac(i, DacColour{static_cast<std::uint8_t>(c.r >> 2), static_cast<std::uint8_t>(c.g >> 2),
-                                    static_cast<std::uint8_t>(c.b >> 2)});
-  }
-  io.display.put_graphics_pixels(fit_to_mode13h(decoded.picture));
+  show_in_mode13h(io.display, decoded.picture);
   wait_and_take_key(io);
   io.display.set_video_mode(VideoMode::text);
 }

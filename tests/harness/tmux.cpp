@@ -132,9 +132,7 @@ bool TermScreen::contains(std::string_view needle) const {
   return text().find(needle) != std::string::npos;
 }
 
-TermScreen parse_capture(std::string_view capture) {
-  // Each line from the first column; no line feed after the last row, which
-  // would scroll the first away.
+std::string capture_as_terminal_bytes(std::string_view capture) {
   std::string lines;
   int row = 0;
   for (std::size_t start = 0; start < capture.size() && row < TermScreen::kRows; ++row) {
@@ -143,8 +141,12 @@ TermScreen parse_capture(std::string_view capture) {
     lines += capture.substr(start, end - start);
     start = end + 1;
   }
+  return lines;
+}
+
+TermScreen parse_capture(std::string_view capture) {
   ModelTerminal terminal(TermScreen::kCols, TermScreen::kRows);
-  terminal.feed(lines);
+  terminal.feed(capture_as_terminal_bytes(capture));
   TermScreen screen;
   for (int r = 0; r < TermScreen::kRows; ++r) {
     for (int c = 0; c < TermScreen::kCols; ++c) screen.cells[r][c] = terminal.cell(r, c);

@@ -31,6 +31,9 @@ struct TermScreen {
 // lines shown on the model terminal (model_terminal.h), as a terminal
 // would show tmux's escape sequences.
 TermScreen parse_capture(std::string_view capture);
+// The capture's first 25 lines as bytes for a model terminal (no line feed
+// after the last row, which would scroll the first away).
+std::string capture_as_terminal_bytes(std::string_view capture);
 
 // How long a wait for a screen may take before the test fails. Waits end
 // as soon as the screen shows what they wait for, so this is no cost: it is

@@ -115,13 +115,7 @@ TEST(RendererGraphics, ThePlasmaInTwentyFourBitTwoHundredFiftySixAndSixteenColou
   const GifResult decoded = decode_gif(bytes);
   ASSERT_TRUE(decoded.problem.empty()) << decoded.problem;
   Display display;
-  display.set_video_mode(VideoMode::graphics);
-  for (int i = 0; i < 256; ++i) {
-    const Rgb c = decoded.picture.palette[static_cast<std::size_t>(i)];
-    display.set_dac(i, DacColour{static_cast<std::uint8_t>(c.r >> 2), static_cast<std::uint8_t>(c.g >> 2),
-                                 static_cast<std::uint8_t>(c.b >> 2)});
-  }
-  display.put_graphics_pixels(fit_to_mode13h(decoded.picture));
+  show_in_mode13h(display, decoded.picture);
   const std::pair<ColourMode, const char*> kModes[] = {{ColourMode::truecolor, "plasma_terminal_24bit"},
                                                        {ColourMode::indexed256, "plasma_terminal_256"},
                                                        {ColourMode::plain16, "plasma_terminal_16"}};
