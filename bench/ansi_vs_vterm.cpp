@@ -134,8 +134,8 @@ int main() {
       kRuns);
   vterm_free(vt);
   std::printf("libvterm (screen layer, the same art as UTF-8): %.1f MB of art/s\n", mb / vterm_s);
-  std::printf("ratio: the driver is %.1f times as fast as libvterm paced, %.1f times instant\n",
-              vterm_s / driver_s, vterm_s / instant_s);
+  std::printf("ratio: the driver is %.1f times as fast as libvterm paced, %.1f times instant\n", vterm_s / driver_s,
+              vterm_s / instant_s);
 #else
   std::printf("libvterm not found at build time: no comparison\n");
 #endif

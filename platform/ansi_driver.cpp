@@ -107,9 +107,7 @@ void AnsiParser::parameter_byte(std::uint8_t b, AnsiSink& sink) {
     return;
   }
   switch (b) {
-    case ';':
-      separator();
-      return;
+    case ';': separator(); return;
     case '=':
     case '?':
       return;  // ignored wherever they stand

@@ -92,8 +92,9 @@ int main(int argc, char** argv) {
                          "(also LUMO_FAST=1); the animations keep theirs",
                [&] { fast = true; });
   bool home = false;
-  options.flag("--home", "start in ~/lumo-magazine, the reader's own magazine directory, made from the "
-                         "sample issue the first time (the desktop launcher's way)",
+  options.flag("--home",
+               "start in ~/lumo-magazine, the reader's own magazine directory, made from the "
+               "sample issue the first time (the desktop launcher's way)",
                [&] { home = true; });
   if (const auto code = options.parse(argc, argv)) return *code;
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/shell_word.h"
+
 #ifndef LUMO_SAMPLE_ISSUE_DIR
 #define LUMO_SAMPLE_ISSUE_DIR "share/lumo-magazine/magazine"
 #endif
@@ -19,17 +21,6 @@ std::optional<fs::path> own_directory() {
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return std::nullopt;
   return exe.parent_path();
-}
-
-// A path as a shell reads it back: quoted when it holds anything unusual.
-std::string shell_word(const std::string& text) {
-  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '+';
-  });
-  if (plain) return text;
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
 }
 
 constexpr char kHomeMagazine[] = "lumo-magazine";

@@ -69,8 +69,8 @@ std::vector<EditionArticle> read_articles(const IssueFileReader& read) {
                                      : entry(menu1, kExtrasRow, "extras");
     }
     const std::string why = "row " + std::to_string(place.row + 8) + " of " + std::string(list) + " opens it";
-    articles.push_back(EditionArticle{entry(entries, place.row, place.file), section,
-                                      shown_items(needed(read, place.file, why))});
+    articles.push_back(
+        EditionArticle{entry(entries, place.row, place.file), section, shown_items(needed(read, place.file, why))});
   }
   return articles;
 }
@@ -79,10 +79,10 @@ std::vector<EditionArticle> read_articles(const IssueFileReader& read) {
 
 const std::vector<ArticlePlace>& article_places() {
   static const std::vector<ArticlePlace> places = {
-      {"I.dat", "mag1.dat", 0},    {"II.dat", "mag1.dat", 1},   {"III.dat", "mag1.dat", 2},
-      {"IV.dat", "mag1.dat", 3},   {"vII.DAT", "mag1.dat", 6},  {"arI.dat", "mag3.dat", 0},
-      {"arII.dat", "mag3.dat", 1}, {"arIII.dat", "mag3.dat", 2}, {"arIV.dat", "mag3.dat", 3},
-      {"arV.dat", "mag3.dat", 4},  {"arvI.dat", "mag3.dat", 5}, {"arVII.dat", "mag3.dat", 6},
+      {"I.dat", "mag1.dat", 0},      {"II.dat", "mag1.dat", 1},    {"III.dat", "mag1.dat", 2},
+      {"IV.dat", "mag1.dat", 3},     {"vII.DAT", "mag1.dat", 6},   {"arI.dat", "mag3.dat", 0},
+      {"arII.dat", "mag3.dat", 1},   {"arIII.dat", "mag3.dat", 2}, {"arIV.dat", "mag3.dat", 3},
+      {"arV.dat", "mag3.dat", 4},    {"arvI.dat", "mag3.dat", 5},  {"arVII.dat", "mag3.dat", 6},
       {"artice.dat", "mag2.dat", 1},
   };
   return places;

@@ -62,9 +62,6 @@ void check_art_on_machine(const IssueFolder& folder, Findings& findings);
 std::string terminal_text(std::string_view cp437);
 std::string terminal_utf8(std::string_view utf8);
 
-// A path as a shell reads it back, for the commands a finding offers.
-std::string shell_word(const std::string& text);
-
 // The names the viewer and the text edition type, read, run or copy.
 const std::vector<std::string>& article_names();
 const std::vector<std::string>& list_names();

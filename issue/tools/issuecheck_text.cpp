@@ -8,6 +8,7 @@
 
 #include "issue/lib/items.h"
 #include "issue/tools/issuecheck.h"
+#include "platform/shell_word.h"
 #include "platform/utf8.h"
 
 namespace lumo::issue {
@@ -103,13 +104,14 @@ std::set<std::string> check_text_form(const IssueFolder& folder, Findings& findi
       const std::string line = line_text(bytes, *utf8);
       findings.fault(name, *utf8,
                      "UTF-8 text where code page 437 is expected: \"" + terminal_utf8(line) +
-                         "\" shows on the PC as \"" + terminal_text(line) + "\"; fix: iconv -f UTF-8 -t CP437 " +
-                         file + (lf ? " | " + ends : "") + " > " + file + ".dos && mv " + file + ".dos " + file);
+                         "\" shows on the PC as \"" + terminal_text(line) + "\"; fix: iconv -f UTF-8 -t CP437 " + file +
+                         (lf ? " | " + ends : "") + " > " + file + ".dos && mv " + file + ".dos " + file);
       broken.insert(name);
     } else if (lf) {
       findings.fault(name, 1,
                      "LF line ends (a Linux editor's): DOS text ends each line with CR LF, and the programs "
-                     "read LF-ended lines as one; fix: sed -i 's/\\r*$/\\r/' " + file);
+                     "read LF-ended lines as one; fix: sed -i 's/\\r*$/\\r/' " +
+                         file);
       broken.insert(name);
     }
   }
@@ -175,8 +177,8 @@ void check_articles(const IssueFolder& folder, const std::set<std::string>& skip
                      std::to_string(lines) + " lines, " + std::to_string(items) +
                          " items: the last page leaves at once, unread; an article holds ten items a page and "
                          "one more (the text, an empty line, the end mark, empty lines up to a full page, one "
-                         "last empty line): here " + std::to_string(needed) + ", " + std::to_string(needed - items) +
-                         " more empty lines");
+                         "last empty line): here " +
+                         std::to_string(needed) + ", " + std::to_string(needed - items) + " more empty lines");
     }
     for (std::size_t i = 0; i < read.items.size(); ++i) {
       const Item& item = read.items[i];

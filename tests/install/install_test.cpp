@@ -26,12 +26,12 @@ TEST(Install, TheInstalledTreeRunsOnItsOwn) {
                                      shell_quote(prefix.string()) + " 2>&1");
   ASSERT_EQ(install.exit_code, 0) << install.output;
 
-  for (const char* file : {"bin/magview", "bin/textedition", "bin/dosrun", "share/man/man1/magview.1",
-                           "share/man/man1/textedition.1", "share/man/man1/dosrun.1",
-                           "share/doc/lumo-magazine/README.md", "share/doc/lumo-magazine/docs/issue.md",
-                           "share/lumo-magazine/magazine/data.dat", "share/lumo-magazine/magazine/kvx.com",
-                           "share/doc/lumo-magazine/copyright", "share/applications/lumo-magazine.desktop",
-                           "share/icons/hicolor/scalable/apps/lumo-magazine.svg"}) {
+  for (const char* file :
+       {"bin/magview", "bin/textedition", "bin/dosrun", "share/man/man1/magview.1", "share/man/man1/textedition.1",
+        "share/man/man1/dosrun.1", "share/doc/lumo-magazine/README.md", "share/doc/lumo-magazine/docs/issue.md",
+        "share/lumo-magazine/magazine/data.dat", "share/lumo-magazine/magazine/kvx.com",
+        "share/doc/lumo-magazine/copyright", "share/applications/lumo-magazine.desktop",
+        "share/icons/hicolor/scalable/apps/lumo-magazine.svg"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   }
   // The launcher starts the window in the reader's own magazine directory,

@@ -168,8 +168,8 @@ TEST(MkissueTest, RefusesMissingEmptyAndIncompleteSources) {
   if (!fs::exists(mkissue)) GTEST_SKIP() << "build/mkissue is not built";
   struct Case {
     const char* what;
-    const char* folder;    // given to mkissue, below the scratch directory
-    const char* says;      // in the message
+    const char* folder;  // given to mkissue, below the scratch directory
+    const char* says;    // in the message
   };
   constexpr Case kCases[] = {
       {"a folder that does not exist", "does-not-exist", "does-not-exist is no folder"},
@@ -183,7 +183,8 @@ TEST(MkissueTest, RefusesMissingEmptyAndIncompleteSources) {
   write_bytes(temp.path() / "no-menu" / "I.dat", "a\r\n");
   fs::create_directories(temp.path() / "no-article");
   for (const auto& file : fs::directory_iterator(issue_stage())) {
-    if (file.path().filename() != "III.dat") fs::copy_file(file.path(), temp.path() / "no-article" / file.path().filename());
+    if (file.path().filename() != "III.dat")
+      fs::copy_file(file.path(), temp.path() / "no-article" / file.path().filename());
   }
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

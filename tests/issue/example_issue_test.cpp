@@ -61,7 +61,8 @@ TEST(ExampleIssue, PacksChecksAndReadsInTheViewer) {
   EXPECT_EQ(run.script.size(), 0u);
 
   // The plain-text edition is the example's own: its menus and articles.
-  const ShellRun edition = run_shell("cd " + q(magazine) + " && " + q(build_dir() / "textedition") + " </dev/null 2>&1");
+  const ShellRun edition =
+      run_shell("cd " + q(magazine) + " && " + q(build_dir() / "textedition") + " </dev/null 2>&1");
   ASSERT_EQ(edition.exit_code, 0) << edition.output;
   std::ifstream in(magazine / "lumo01.asc", std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), {}};

@@ -85,14 +85,12 @@ const BadCase kCases[] = {
      "rep.ans:1: fault: 2 cell(s) outside its rows, the first at row 10 column 5"},
     {"art that scrolls", [](const fs::path& d) { write_bytes(d / "end.ans", "\x1b[25;80Hx\x1b[1;1H"); },
      "end.ans:1: fault: the screen scrolls"},
-    {"art with line feeds that scroll",
-     [](const fs::path& d) { write_bytes(d / "start1.ans", std::string(25, '\n')); },
+    {"art with line feeds that scroll", [](const fs::path& d) { write_bytes(d / "start1.ans", std::string(25, '\n')); },
      "start1.ans:25: fault: the screen scrolls"},
     {"background on the description row",
      [](const fs::path& d) { write_bytes(d / "backg.ans", "\x1b[19;30H*\x1b[1;1H" + read_bytes(d / "backg.ans")); },
      "backg.ans:1: fault: typed through the ANSI driver, it writes row 19 column 30"},
-    {"cls that leaves the header",
-     [](const fs::path& d) { write_bytes(d / "logo.cls", "\x1b[0m\x1b[1;1H"); },
+    {"cls that leaves the header", [](const fs::path& d) { write_bytes(d / "logo.cls", "\x1b[0m\x1b[1;1H"); },
      "logo.cls:1: fault: after logo.ans it leaves"},
     {"closing art without room for the sign-off",
      [](const fs::path& d) { write_bytes(d / "end.ans", "\x1b[22;1Hthe end\x1b[23;1H"); },
@@ -185,12 +183,12 @@ TEST_F(IssuecheckTest, ALinuxEditorsFileGetsItsCauseFirstAndTheFix) {
     const bool utf8 = std::string(locale) == "C.UTF-8";
     const std::string first_lines[] = {
         "mag1.dat:1: fault: LF line ends (a Linux editor's): DOS text ends each line with CR LF, and the programs "
-        "read LF-ended lines as one; fix: sed -i 's/\\r*$/\\r/' " + (temp.path() / "mag1.dat").string(),
-        std::string("I.dat:1: fault: UTF-8 text where code page 437 is expected: \"") +
-            (utf8 ? "café ─" : "caf? ?") + "\" shows on the PC as \"" + (utf8 ? "caf├⌐ ΓöÇ" : "caf+- GoC") +
-            "\"; fix: iconv -f UTF-8 -t CP437 " + (temp.path() / "I.dat").string() + " | sed 's/\\r*$/\\r/' > " +
-            (temp.path() / "I.dat").string() + ".dos && mv " + (temp.path() / "I.dat").string() + ".dos " +
-            (temp.path() / "I.dat").string(),
+        "read LF-ended lines as one; fix: sed -i 's/\\r*$/\\r/' " +
+            (temp.path() / "mag1.dat").string(),
+        std::string("I.dat:1: fault: UTF-8 text where code page 437 is expected: \"") + (utf8 ? "café ─" : "caf? ?") +
+            "\" shows on the PC as \"" + (utf8 ? "caf├⌐ ΓöÇ" : "caf+- GoC") + "\"; fix: iconv -f UTF-8 -t CP437 " +
+            (temp.path() / "I.dat").string() + " | sed 's/\\r*$/\\r/' > " + (temp.path() / "I.dat").string() +
+            ".dos && mv " + (temp.path() / "I.dat").string() + ".dos " + (temp.path() / "I.dat").string(),
     };
     std::istringstream lines(run.output);
     std::string line;

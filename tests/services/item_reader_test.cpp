@@ -24,8 +24,7 @@ const Case kCases[] = {
     {"an empty line is an empty item", "a\r\n\r\nb", {"a", "", "b"}},
     {"a line of spaces is an empty item", "   \r\nb", {"", "b"}},
     {"a comma at the line end gives an empty item", "a,\r\nb", {"a", "", "b"}},
-    {"quoted: commas and line ends belong to it", "\"x, y\r\nz\",next\r\n",
-     {"x, y\r\nz", "next"}},
+    {"quoted: commas and line ends belong to it", "\"x, y\r\nz\",next\r\n", {"x, y\r\nz", "next"}},
     {"quoted: spaces and CR LF after it consumed", "\"q\"   \r\nr", {"q", "r"}},
     {"quoted: spaces and one comma after it consumed", "\"q\"  ,r", {"q", "r"}},
     {"quoted: only one comma consumed", "\"q\",,r", {"q", "", "r"}},
@@ -53,8 +52,14 @@ const Case kCases[] = {
     {"spaces before leading tabs skipped too", "  \tx", {"x"}},
     {"inner tabs and spaces kept, trailing spaces removed", "a\tb  c   \r\n", {"a\tb  c"}},
     {"trailing tabs kept", "a\t\r\n", {"a\t"}},
-    {"1Ah counts as the end of the file", "a\r\nb\x1A" "c\r\n", {"a", "b"}},
-    {"1Ah ends a quoted field", "\"ab\x1A" "cd\"", {"ab"}},
+    {"1Ah counts as the end of the file",
+     "a\r\nb\x1A"
+     "c\r\n",
+     {"a", "b"}},
+    {"1Ah ends a quoted field",
+     "\"ab\x1A"
+     "cd\"",
+     {"ab"}},
     {"an empty file has no item", "", {}},
     // Blanks after the last item: not at the end, and yet no item to read.
     {"trailing spaces after the last item", "last\r\n   ", {"last"}, false},

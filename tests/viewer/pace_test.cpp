@@ -159,21 +159,27 @@ TEST_F(PacedStart, TheWipesPassesAreSeenOneAfterTheOther) {
   }
 }
 
+// The extras menu as the flow leaves it before the extraction screen opens:
+// the issue unpacked, the hot keys bound (suspended: as after a visit).
+void prepare_extraction(ViewerRun& run, bool suspended) {
+  show_title(run.viewer);
+  for (int key = 1; key <= 3; ++key) {
+    run.rt.trap_hot_key(key, [&run, key] { copy_viewer(run.viewer, key); });
+    if (suspended) run.rt.suspend_hot_key(key);
+  }
+  run.rt.set_colour(7, 0);
+  run.viewer.state.submenu = 13;
+  close_frame(run.viewer);
+  run.rt.set_cursor(7);
+}
+
 // A remembered F1 on the next visit: the copy runs before the screen's text
 // is drawn, and its message stands on row 7 while the copy's command line
 // runs, until close_frame draws the rule over it.
 TEST(PacedExtraction, ARememberedF1ShowsItsMessageWhileTheCopyRuns) {
   LUMO_NEED_MAGAZINE();
   ViewerRun run;
-  show_title(run.viewer);
-  for (int key = 1; key <= 3; ++key) {
-    run.rt.trap_hot_key(key, [&run, key] { copy_viewer(run.viewer, key); });
-    run.rt.suspend_hot_key(key);  // as after a visit
-  }
-  run.rt.set_colour(7, 0);
-  run.viewer.state.submenu = 13;
-  close_frame(run.viewer);
-  run.rt.set_cursor(7);
+  prepare_extraction(run, true);
   run.press(keys::function(1));
   ASSERT_TRUE(run.machine.keyboard.remembered(1));
   FrameRecorder recorder(run.host);
@@ -192,14 +198,7 @@ TEST(PacedExtraction, ARememberedF1ShowsItsMessageWhileTheCopyRuns) {
 TEST(PacedExtraction, F1sMessageIsOnTheScreenWithinAFrameOfTheKey) {
   LUMO_NEED_MAGAZINE();
   ViewerRun run;
-  show_title(run.viewer);
-  for (int key = 1; key <= 3; ++key) {
-    run.rt.trap_hot_key(key, [&run, key] { copy_viewer(run.viewer, key); });
-  }
-  run.rt.set_colour(7, 0);
-  run.viewer.state.submenu = 13;
-  close_frame(run.viewer);
-  run.rt.set_cursor(7);
+  prepare_extraction(run, false);
   FrameRecorder recorder(run.host);
   std::int64_t pressed_us = -1;
   run.then([&](ViewerRun& r) {
@@ -209,9 +208,8 @@ TEST(PacedExtraction, F1sMessageIsOnTheScreenWithinAFrameOfTheKey) {
   });
   run.then([](ViewerRun&) { throw StopRun{}; });  // back in the menu
   ASSERT_TRUE(run.run_from(ScreenId::show_extraction));
-  const int message = find_frame(recorder.frames, 0, [](const Frame& f) {
-    return f.row(16).rfind("DECRUNCING BLOODVIEW ", 0) == 0;
-  });
+  const int message =
+      find_frame(recorder.frames, 0, [](const Frame& f) { return f.row(16).rfind("DECRUNCING BLOODVIEW ", 0) == 0; });
   ASSERT_GE(message, 0) << "the message was never on the screen";
   ASSERT_GE(pressed_us, 0);
   const std::int64_t frame_us = (WorkClock::kFrameNs + 999) / 1000;
