@@ -34,6 +34,7 @@ std::vector<std::string> entry_texts(const std::string& bytes) {
 std::vector<std::string> shown_items(const std::string& bytes) {
   ItemRead read = read_items(bytes);
   std::vector<std::string> lines;
+  lines.reserve(read.items.size());
   for (Item& item : read.items) lines.push_back(std::move(item.text));
   if (!lines.empty()) lines.pop_back();
   while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
