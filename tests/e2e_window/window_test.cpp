@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,22 +298,34 @@ TEST_F(MagviewWindow, DosrunPlaysInAWindowAndALoneShiftEndsAnAnyKeyWait) {
   ASSERT_GT(magview_, 0);
   const std::string window = find_window("dosrun");
   ASSERT_FALSE(window.empty()) << "no window appeared";
-  // The picture fills the screen: most pixels are not black.
-  const auto give_up = Clock::now() + kPatience;
-  int lit = 0;
-  while (Clock::now() < give_up) {
+  // The colours a grab holds: mode 13h's picture has hundreds, a text
+  // screen at most the 16 text colours.
+  const auto colours_shown = [&] {
     const RgbImage shown = grab(window);
-    lit = 0;
-    for (int y = 0; y < shown.height; y += 4)
-      for (int x = 0; x < shown.width; x += 4) lit += !(shown.at(x, y) == Rgb{0, 0, 0});
-    if (lit > shown.width * shown.height / 32) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_GT(lit, 720 * 540 / 32) << "no picture in the window";
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        const Rgb c = shown.at(x, y);
+        colours.insert(std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
+      }
+    return colours.size();
+  };
+  const auto wait_for_colours = [&](const std::function<bool(std::size_t)>& wanted) {
+    const auto give_up = Clock::now() + kPatience;
+    std::size_t count = colours_shown();
+    while (!wanted(count) && Clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      count = colours_shown();
+    }
+    return count;
+  };
+  EXPECT_GT(wait_for_colours([](std::size_t n) { return n > 200; }), 200u) << "no picture of 256 colours";
   EXPECT_EQ(wait_exit(magview_, std::chrono::seconds(0)), -1) << "the picture waits for a key";
-  // The shift ends the picture; the window then keeps the last screen (no
-  // terminal takes it) until one more key.
-  run_shell(x("xdotool windowfocus --sync " + window + " key shift Return"));
+  // The shift ends the picture: text mode again, the window keeps that last
+  // screen (no terminal takes it) until one more key.
+  run_shell(x("xdotool windowfocus --sync " + window + " key shift"));
+  EXPECT_LE(wait_for_colours([](std::size_t n) { return n <= 16; }), 16u) << "text mode again after the key";
+  run_shell(x("xdotool windowfocus --sync " + window + " key Return"));
   EXPECT_EQ(wait_exit(magview_, std::chrono::seconds(30)), 0);
   magview_ = -1;
 }
