@@ -64,16 +64,16 @@ GlyphSet GlyphSet::for_charset(const std::string& charset) {
   GlyphSet set;
   if (names_utf8(charset)) return set;
   set.utf8_ = false;
-  const iconv_t to_set = iconv_open(charset.c_str(), "UTF-8");
+  iconv_t to_set = iconv_open(charset.c_str(), "UTF-8");
+  // iconv_open's failure is (iconv_t)-1, a pointer made from an integer.
+  const bool opened = to_set != reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
     char glyph = cp437_to_ascii(byte);
-    if (!blank(b) && (b < 0x20 || b >= 0x7F) && to_set != reinterpret_cast<iconv_t>(-1)) {
-      convert(to_set, cp437_to_utf8(byte), glyph);
-    }
+    if (!blank(b) && (b < 0x20 || b >= 0x7F) && opened) convert(to_set, cp437_to_utf8(byte), glyph);
     set.glyphs_[b] = std::string(1, glyph);
   }
-  if (to_set != reinterpret_cast<iconv_t>(-1)) iconv_close(to_set);
+  if (opened) iconv_close(to_set);
   return set;
 }
 
