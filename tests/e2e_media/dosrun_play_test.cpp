@@ -93,7 +93,8 @@ TEST(EndToEndDosrun, PictureviewsHalfBlocksCarryThePicturesColours) {
         const ModelTerminal::RgbCell shown = term.rgb_cell(row, col);
         const auto& cell = want[static_cast<std::size_t>(row * 80 + col)];
         const auto rgb = [](TermColour c) {
-          return Rgb{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
+          return Rgb{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                     static_cast<std::uint8_t>(c)};
         };
         wrong += shown.glyph != "▀" || shown.fg != rgb(cell.fg) || shown.bg != rgb(cell.bg);
       }
@@ -101,7 +102,8 @@ TEST(EndToEndDosrun, PictureviewsHalfBlocksCarryThePicturesColours) {
     return wrong;
   };
   EXPECT_TRUE(tmux.wait_until([&] { return wrong_cells() == 0; }, kScreenPatience))
-      << wrong_cells() << " cells differ\n" << tmux.capture_raw();
+      << wrong_cells() << " cells differ\n"
+      << tmux.capture_raw();
   tmux.send_keys({"x"});
   EXPECT_EQ(tmux.wait_for_exit(), 0) << tmux.capture_text();
 }
