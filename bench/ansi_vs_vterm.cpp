@@ -125,17 +125,27 @@ int main() {
   VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_reset(screen, 1);
   // Fed in 4 KB reads, as a terminal reads its pseudo-terminal.
-  const double vterm_s = best_seconds(
-      [&] {
-        for (std::size_t at = 0; at < utf8.size(); at += 4096) {
-          vterm_input_write(vt, utf8.data() + at, std::min<std::size_t>(4096, utf8.size() - at));
-        }
-      },
-      kRuns);
+  const auto feed_vterm = [&] {
+    for (std::size_t at = 0; at < utf8.size(); at += 4096) {
+      vterm_input_write(vt, utf8.data() + at, std::min<std::size_t>(4096, utf8.size() - at));
+    }
+  };
+  // The ratios from runs side by side, one of each in turn: a machine that
+  // others load slows both alike.
+  double paced_side_s = driver_s;
+  double instant_side_s = instant_s;
+  double vterm_s = seconds_per_call(feed_vterm, 1);
+  for (int run = 0; run < kRuns; ++run) {
+    machine.work.set_instant(false);
+    paced_side_s = std::min(paced_side_s, seconds_per_call(type_input, 1));
+    machine.work.set_instant(true);
+    instant_side_s = std::min(instant_side_s, seconds_per_call(type_input, 1));
+    vterm_s = std::min(vterm_s, seconds_per_call(feed_vterm, 1));
+  }
   vterm_free(vt);
   std::printf("libvterm (screen layer, the same art as UTF-8): %.1f MB of art/s\n", mb / vterm_s);
-  std::printf("ratio: the driver is %.1f times as fast as libvterm paced, %.1f times instant\n", vterm_s / driver_s,
-              vterm_s / instant_s);
+  std::printf("ratio: the driver is %.1f times as fast as libvterm paced, %.1f times instant\n", vterm_s / paced_side_s,
+              vterm_s / instant_side_s);
 #else
   std::printf("libvterm not found at build time: no comparison\n");
 #endif
