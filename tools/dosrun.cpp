@@ -11,6 +11,7 @@
 #include "platform/machine.h"
 #include "platform/png.h"
 #include "platform/program_options.h"
+#include "platform/terminal/pixel_mode.h"
 #include "platform/terminal/terminal_host.h"
 #include "platform/window/window_host.h"
 
@@ -21,6 +22,7 @@ struct Options {
   bool play = false;
   bool window = false;
   bool fast = false;
+  lumo::PixelChoice pixels = lumo::PixelChoice::automatic;
   std::filesystem::path dir = std::filesystem::current_path();
   std::optional<std::filesystem::path> png;
   std::vector<std::string> commands;
@@ -77,6 +79,7 @@ int play(const Options& options) {
     return 1;
   }
   lumo::TerminalHost host;
+  host.set_pixel_choice(options.pixels);
   host.enter();
   return run_on(host, options, [&](const lumo::Display* screen) { host.leave(screen); });
 }
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
               [&] { chosen.play = true; });
   parser.flag("--window", "with --play: in a window of its own instead of the terminal",
               [&] { chosen.window = true; });
+  lumo::add_pixels_option(parser, chosen.pixels);
   parser.flag("--fast", "with --play: no pace of the PC, work takes no time (also LUMO_FAST=1)",
               [&] { chosen.fast = true; });
   parser.value("--dir", "DIR", "the current directory (default: where dosrun starts)",

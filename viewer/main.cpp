@@ -9,6 +9,7 @@
 #include "platform/host_shared/exit_guard.h"
 #include "platform/machine.h"
 #include "platform/program_options.h"
+#include "platform/terminal/pixel_mode.h"
 #include "platform/terminal/terminal_host.h"
 #include "platform/window/window_host.h"
 #include "services/issue_unpack.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
   options.flag("--window", "show the magazine in a window of its own", [&] { window = true; });
   options.flag("--square-pixels", "in the window, square pixels instead of a 4:3 monitor's",
                [&] { aspect = lumo::PixelAspect::square; });
+  lumo::PixelChoice pixels = lumo::PixelChoice::automatic;
+  lumo::add_pixels_option(options, pixels);
   bool fast = lumo::fast_by_environment();
   options.flag("--fast", "draw without the PC's pace: art, unpacking and copies take no time "
                          "(also LUMO_FAST=1); the animations keep theirs",
@@ -152,6 +155,7 @@ int main(int argc, char** argv) {
     return run_viewer(host, start, fast, [&](const lumo::Display* screen) { host.leave(screen); });
   }
   lumo::TerminalHost host;
+  host.set_pixel_choice(pixels);
   host.enter();
   return run_viewer(host, start, fast, [&](const lumo::Display* screen) { host.leave(screen); });
 }

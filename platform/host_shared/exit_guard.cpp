@@ -30,6 +30,7 @@ struct Guard {
   volatile sig_atomic_t modes_changed = 0;  // raw stands on in_fd, saved must go back
   volatile sig_atomic_t screen_taken = 0;   // the enter sequence went to out_fd
   volatile sig_atomic_t kitty_pushed = 0;
+  volatile sig_atomic_t kitty_images = 0;
   volatile sig_atomic_t pending_interrupt = 0;
   volatile sig_atomic_t redraw = 0;
   volatile sig_atomic_t resize = 0;
@@ -66,6 +67,7 @@ void wake() {
 // Restores what the reader had, but keeps the guard: a stop comes back.
 void leave_for_now() {
   if (guard.screen_taken != 0) {
+    if (guard.kitty_images != 0) write_fixed(kKittyDeleteImages);
     if (guard.kitty_pushed != 0) write_fixed(kKittyPop);
     write_fixed(kLeaveSequence);
   }
@@ -209,6 +211,7 @@ void install(int in_fd, int out_fd, const termios& saved, const termios& raw, in
   guard.saved = saved;
   guard.raw = raw;
   guard.kitty_pushed = 0;
+  guard.kitty_images = 0;
   guard.pending_interrupt = 0;
   guard.redraw = 0;
   guard.resize = 0;
@@ -260,9 +263,12 @@ void uninstall() {
   guard.modes_changed = 0;
   guard.screen_taken = 0;
   guard.kitty_pushed = 0;
+  guard.kitty_images = 0;
 }
 
 void set_kitty_pushed(bool pushed) { guard.kitty_pushed = pushed ? 1 : 0; }
+
+void set_kitty_images_shown(bool shown) { guard.kitty_images = shown ? 1 : 0; }
 int pending_interrupt() { return guard.pending_interrupt; }
 void cancel_fallback() { ::alarm(0); }
 

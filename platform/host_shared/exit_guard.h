@@ -43,6 +43,8 @@ void uninstall();
 
 // The kitty keyboard flags are pushed (a restore pops them first).
 void set_kitty_pushed(bool pushed);
+// Kitty graphics images are on the screen (a restore deletes them first).
+void set_kitty_images_shown(bool shown);
 
 // The interrupting signal noted by a handler, 0 for none. It stays noted, so
 // a later one still counts as the second.
@@ -83,5 +85,7 @@ inline constexpr char kEnterSequence[] =
 inline constexpr char kLeaveSequence[] = "\x1b[?2026l\x1b[r\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 inline constexpr char kKittyPush[] = "\x1b[>9u";
 inline constexpr char kKittyPop[] = "\x1b[<u";
+// Every image placed, with its data (kitty graphics: a=d,d=A).
+inline constexpr char kKittyDeleteImages[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 
 }  // namespace lumo::exit_guard

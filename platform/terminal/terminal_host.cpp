@@ -17,6 +17,7 @@
 #include "platform/host_shared/system_clock.h"
 #include "platform/keyboard.h"
 #include "platform/terminal/colour_query.h"
+#include "platform/terminal/terminal_query.h"
 
 namespace lumo {
 namespace {
@@ -76,12 +77,13 @@ void TerminalHost::enter() {
   write_all(exit_guard::kEnterSequence);
   renderer_.invalidate();
   update_size();
-  detect_kitty();
+  ask_terminal();
 }
 
 void TerminalHost::leave(const Display* final_screen) {
   if (!entered_) return;
   console_font_.restore();
+  remove_pixels();
   std::string out;
   if (kitty_pushed_) out += exit_guard::kKittyPop;
   out += exit_guard::kLeaveSequence;
@@ -98,32 +100,50 @@ void TerminalHost::leave(const Display* final_screen) {
 
 void TerminalHost::die_by_signal(int signal) { exit_guard::die_by_signal(signal); }
 
-// Only kitty answers CSI ? u, and it answers before the DA1 reply that every
-// terminal gives; so the DA1 reply ends the wait early everywhere else. The
-// direct colour question's answers come before it too.
-void TerminalHost::detect_kitty() {
-  write_all(std::string(kDirectColourQuestion) + "\x1b[?u\x1b[c");
+// One round of questions: every answer comes before the DA1 reply, which
+// every terminal gives, so that reply ends the wait early. The direct
+// colour question's answers reach the key decoder as status strings.
+void TerminalHost::ask_terminal() {
+  const char* term = std::getenv("TERM");
+  const bool console = term != nullptr && std::string_view(term) == "linux";
+  const bool graphics = pixel_choice_ != PixelChoice::off && !console;
+  const QueryResult result = query_terminal(in_fd_, out_fd_, graphics, kDetectTimeoutUs);
+  kitty_available_ = result.answers.kitty_keyboard;
   std::vector<std::string> status_strings;
-  const std::int64_t give_up_us = now_us() + kDetectTimeoutUs;
-  bool answered = false;
-  while (!answered) {
-    const std::int64_t now = now_us();
-    if (now >= give_up_us) break;
-    pollfd input{in_fd_, POLLIN, 0};
-    const timespec timeout = timespec_from_us(give_up_us - now);
-    if (::ppoll(&input, 1, &timeout, nullptr) <= 0) continue;
-    char buffer[256];
-    const ssize_t got = ::read(in_fd_, buffer, sizeof buffer);
-    if (got <= 0) break;
-    for (const InputEvent& event : decoder_.feed(std::string_view(buffer, got), now_us())) {
-      if (event.kind == InputEvent::Kind::kitty_flags) kitty_available_ = true;
-      else if (event.kind == InputEvent::Kind::device_attributes) answered = true;
-      else if (event.kind == InputEvent::Kind::status_string) status_strings.push_back(event.text);
-      else held_events_.push_back(event);
-    }
+  for (const InputEvent& event : decoder_.feed(result.typed, now_us())) {
+    if (event.kind == InputEvent::Kind::status_string) status_strings.push_back(event.text);
+    else held_events_.push_back(event);
   }
   const std::vector<std::string_view> answers(status_strings.begin(), status_strings.end());
-  renderer_.set_colour_mode(colour_mode_of(std::getenv("TERM"), std::getenv("COLORTERM"), direct_colour_of(answers)));
+  renderer_.set_colour_mode(colour_mode_of(term, std::getenv("COLORTERM"), direct_colour_of(answers)));
+  if (!graphics) return;
+  winsize size{};
+  CellPixels winsize_pixels;
+  if (::ioctl(out_fd_, TIOCGWINSZ, &size) == 0) winsize_pixels = CellPixels{size.ws_xpixel, size.ws_ypixel};
+  const CellPixels cell = cell_pixels_of(result.answers, winsize_pixels, size.ws_col, size.ws_row);
+  const PixelMode mode = choose_pixel_mode(
+      pixel_choice_, result.answers, cell,
+      inside_multiplexer(term, std::getenv("TMUX"), std::getenv("STY")));
+  if (mode == PixelMode::text) return;
+  pixels_.emplace(mode, cell);
+  pixels_->set_terminal_size(size.ws_col, size.ws_row);
+}
+
+void TerminalHost::present_pixels() {
+  if (!pixels_shown_) pixels_->invalidate();
+  write_all(pixels_->frame(*display_, vga_phase_at(now_us())));
+  if (!pixels_shown_ && pixels_->mode() == PixelMode::kitty) exit_guard::set_kitty_images_shown(true);
+  pixels_shown_ = true;
+}
+
+// Back to text cells (the too-small message, the end): kitty's images
+// deleted; sixel's go under the cells the text renderer writes.
+void TerminalHost::remove_pixels() {
+  if (!pixels_shown_) return;
+  write_all(pixels_->removal());
+  exit_guard::set_kitty_images_shown(false);
+  pixels_shown_ = false;
+  renderer_.invalidate();
 }
 
 void TerminalHost::attach(Display& display, Keyboard& keyboard) {
@@ -135,6 +155,7 @@ void TerminalHost::update_size() {
   winsize size{};
   if (::ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
     renderer_.set_terminal_size(size.ws_col, size.ws_row);
+    if (pixels_) pixels_->set_terminal_size(size.ws_col, size.ws_row);
   } else {
     renderer_.set_terminal_size(Display::kCols, Display::kRows);
   }
@@ -151,12 +172,18 @@ void TerminalHost::take_redraw_requests() {
   const bool resized = exit_guard::take_resize_request();
   const bool continued = exit_guard::take_redraw_request();
   if (continued) renderer_.invalidate();
+  if ((continued || resized) && pixels_) pixels_->invalidate();
   if (resized || continued) update_size();
 }
 
 void TerminalHost::present() {
   if (!entered_ || display_ == nullptr) return;
   take_redraw_requests();
+  if (pixels_ && renderer_.fits()) {
+    present_pixels();
+    return;
+  }
+  remove_pixels();
   console_font_.show(*display_);
   write_all(renderer_.frame(*display_, vga_phase_at(now_us()).blink_lit));
 }
@@ -200,7 +227,10 @@ bool TerminalHost::read_input(std::int64_t now) {
 std::int64_t TerminalHost::next_wake_us(std::int64_t deadline_us, std::int64_t now) const {
   std::int64_t wake_us = deadline_us;
   if (const auto escape = decoder_.timeout_deadline_us()) wake_us = std::min(wake_us, *escape);
-  if (display_ != nullptr && renderer_.fits() && Renderer::has_blinking_cells(*display_)) {
+  if (display_ == nullptr || !renderer_.fits()) return wake_us;
+  if (pixels_) {
+    if (PixelRenderer::phase_edges_matter(*display_)) wake_us = std::min(wake_us, next_vga_phase_change_us(now));
+  } else if (Renderer::has_blinking_cells(*display_)) {
     wake_us = std::min(wake_us, next_vga_blink_change_us(now));
   }
   return wake_us;

@@ -13,6 +13,8 @@
 #include "platform/host.h"
 #include "platform/terminal/console_font.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/pixel_mode.h"
+#include "platform/terminal/pixel_renderer.h"
 #include "platform/terminal/renderer.h"
 
 namespace lumo {
@@ -30,9 +32,14 @@ class TerminalHost : public Host {
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
+  // How the screen is drawn, asked for before enter(): pixels where the
+  // terminal has them (automatic), a protocol forced, or text cells (off).
+  void set_pixel_choice(PixelChoice choice) { pixel_choice_ = choice; }
   // Raw mode, alternate screen, signal handlers; on the Linux console the
-  // reader's font saved (the display's font goes in at each present); asks whether the terminal
-  // speaks the kitty keyboard protocol (at most ~100 ms).
+  // reader's font saved (the display's font goes in at each present); asks
+  // the terminal what it speaks (the kitty keyboard protocol, kitty
+  // graphics, sixel, its cell size; at most ~100 ms) and picks the pixel
+  // mode from the answers.
   void enter();
   // Restores the terminal (and the console's font); with a screen, draws that picture into the normal
   // screen so it stays above the shell's prompt. Safe to call twice.
@@ -57,6 +64,7 @@ class TerminalHost : public Host {
   bool entered() const { return entered_; }
   bool kitty_protocol() const { return kitty_available_; }
   ColourMode colour_mode() const { return renderer_.colour_mode(); }
+  PixelMode pixel_mode() const { return pixels_ ? pixels_->mode() : PixelMode::text; }
 
   // After leave(): ends the process with the signal's default action, so the
   // caller sees how the program ended.
@@ -66,7 +74,9 @@ class TerminalHost : public Host {
   static constexpr std::int64_t kDetectTimeoutUs = 100'000;
   static constexpr std::int64_t kBeepGapUs = 200'000;
 
-  void detect_kitty();
+  void ask_terminal();
+  void present_pixels();
+  void remove_pixels();
   void throw_if_interrupted();
   void take_redraw_requests();  // after SIGWINCH or SIGCONT
   void update_size();
@@ -99,6 +109,9 @@ class TerminalHost : public Host {
   bool entered_ = false;
   bool kitty_available_ = false;
   bool kitty_pushed_ = false;
+  PixelChoice pixel_choice_ = PixelChoice::automatic;
+  std::optional<PixelRenderer> pixels_;  // in a pixel mode
+  bool pixels_shown_ = false;            // the picture is on the screen, not text cells
   std::int64_t last_beep_us_ = -kBeepGapUs;
 };
 

@@ -142,7 +142,8 @@ TEST_F(PtyHostTest, KittyTerminalGetsFlagsPushedForAnAnyKeyWait) {
     host.begin_any_key_wait();  // left pushed: leave() pops
     host.leave(nullptr);
   });
-  ASSERT_TRUE(read_until("\x1b[?u\x1b[c")) << "asks the questions";
+  ASSERT_TRUE(read_until("\x1b[?u")) << "asks the questions";
+  ASSERT_TRUE(read_until("\x1b[c")) << "the device attributes last";
   send("\x1b[?1u\x1b[?62;22c");
   ASSERT_TRUE(read_until("\x1b[>9u"));
   EXPECT_FALSE(slave_modes().c_lflag & ICANON) << "raw mode";
@@ -177,7 +178,7 @@ TEST_F(PtyHostTest, LegacyTerminalGetsNoFlagsAndKeysArrive) {
     }
     host.leave(nullptr);
   });
-  ASSERT_TRUE(read_until("\x1b[?u\x1b[c"));
+  ASSERT_TRUE(read_until("\x1b[c"));
   send("\x1b[?62;22c");
   ASSERT_TRUE(read_until("\x1b[?2026l")) << "the first frame";
   send("\x1bOP\x1b[A");  // F1 and Up in one read
@@ -191,6 +192,48 @@ TEST_F(PtyHostTest, LegacyTerminalGetsNoFlagsAndKeysArrive) {
   EXPECT_TRUE(slave_modes().c_lflag & ICANON);
 }
 
+// A terminal that answers for pixels gets the picture in its protocol, and
+// at the end the pictures go before the terminal is restored and the last
+// screen is written as text.
+TEST_F(PtyHostTest, APixelTerminalGetsThePictureAndTextAtTheEnd) {
+  struct Case {
+    const char* answers;
+    const char* picture;  // what starts the first image
+    const char* removal;  // what takes the pictures away at the end
+  } const kCases[] = {
+      {"\x1b[6;16;9t\x1b[?63;1;4c", "\x1bP0;1;0q", ""},
+      {"\x1b_Gi=31;OK\x1b\\\x1b[6;18;9t\x1b[?62;c", "\x1b_Ga=T,", exit_guard::kKittyDeleteImages},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.picture + 1);
+    TearDown();
+    master_ = report_ = -1;
+    output_.clear();
+    consumed_ = 0;
+    start([](int report) {
+      TerminalHost host;
+      Display display;
+      Keyboard keyboard;
+      host.enter();
+      host.attach(display, keyboard);
+      say(report, std::string(pixel_mode_name(host.pixel_mode())));
+      display.put(1, 1, 'Q', 0x1F);
+      host.wait(Host::kForever, WaitReason::key);
+      host.leave(&display);
+    });
+    ASSERT_TRUE(read_until("\x1b[c"));
+    send(c.answers);
+    ASSERT_TRUE(read_until(c.picture));
+    send("x");
+    ASSERT_TRUE(read_until(std::string(c.removal) + exit_guard::kLeaveSequence));
+    const std::size_t left_at = consumed_;
+    ASSERT_TRUE(read_until("Q")) << "the last screen as text";
+    wait_child();
+    EXPECT_EQ(report(), c.picture[1] == 'P' ? "sixel" : "kitty");
+    EXPECT_EQ(output_.rfind("\x1b[38;", left_at), std::string::npos) << "no coloured text cells before the end";
+  }
+}
+
 TEST_F(PtyHostTest, ResizingBelowTheScreenSaysSoThenRedraws) {
   start([](int report) {
     TerminalHost host;
@@ -202,7 +245,7 @@ TEST_F(PtyHostTest, ResizingBelowTheScreenSaysSoThenRedraws) {
     host.wait(Host::kForever, WaitReason::key);
     host.leave(&display);
   });
-  ASSERT_TRUE(read_until("\x1b[?u\x1b[c"));
+  ASSERT_TRUE(read_until("\x1b[c"));
   send("\x1b[?62;22c");
   ASSERT_TRUE(read_until("Q"));
   set_size(60, 20);  // the kernel sends SIGWINCH

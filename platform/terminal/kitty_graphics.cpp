@@ -1,0 +1,102 @@
+#include "platform/terminal/kitty_graphics.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/pc_colours.h"
+
+namespace lumo {
+namespace {
+
+// Base64 bytes per escape sequence: the protocol's largest chunk.
+constexpr std::size_t kChunkBytes = 4096;
+
+std::string compressed_rgb(const IndexedImage& image) {
+  std::array<Rgb, 16> palette{};
+  for (int i = 0; i < 16; ++i) palette[static_cast<std::size_t>(i)] = vga_rgb(i);
+  std::string rgb(image.pixels.size() * 3, '\0');
+  char* out = rgb.data();
+  for (const std::uint8_t pixel : image.pixels) {
+    const Rgb& colour = palette[pixel & 15];
+    *out++ = static_cast<char>(colour.r);
+    *out++ = static_cast<char>(colour.g);
+    *out++ = static_cast<char>(colour.b);
+  }
+  uLongf size = compressBound(static_cast<uLong>(rgb.size()));
+  std::string packed(size, '\0');
+  // Level 1: a screen of text compresses nearly as well as at 6, in a
+  // fraction of the time.
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rgb.data()),
+                static_cast<uLong>(rgb.size()), 1) != Z_OK) {
+    return {};
+  }
+  packed.resize(size);
+  return packed;
+}
+
+void append_number(std::string& out, std::uint64_t value) { out += std::to_string(value); }
+
+}  // namespace
+
+std::string base64(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t v = static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i])) << 16 |
+                            static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1])) << 8 |
+                            static_cast<std::uint8_t>(bytes[i + 2]);
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += kDigits[v & 63];
+  }
+  if (const std::size_t rest = bytes.size() - i; rest > 0) {
+    std::uint32_t v = static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i])) << 16;
+    if (rest == 2) v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1])) << 8;
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += rest == 2 ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string kitty_show(const IndexedImage& image, std::uint32_t id) {
+  if (image.width <= 0 || image.height <= 0) return {};
+  const std::string payload = base64(compressed_rgb(image));
+  std::string out;
+  out.reserve(payload.size() + payload.size() / kChunkBytes * 16 + 64);
+  for (std::size_t at = 0; at < payload.size() || at == 0; at += kChunkBytes) {
+    const std::size_t length = std::min(kChunkBytes, payload.size() - at);
+    const bool more = at + length < payload.size();
+    out += "\x1b_G";
+    if (at == 0) {
+      out += "a=T,f=24,o=z,q=2,C=1,s=";
+      append_number(out, static_cast<std::uint64_t>(image.width));
+      out += ",v=";
+      append_number(out, static_cast<std::uint64_t>(image.height));
+      out += ",i=";
+      append_number(out, id);
+      out += ',';
+    }
+    out += more ? "m=1;" : "m=0;";
+    out.append(payload, at, length);
+    out += "\x1b\\";
+  }
+  return out;
+}
+
+std::string kitty_delete(std::uint32_t id) {
+  std::string out = "\x1b_Ga=d,d=I,q=2,i=";
+  append_number(out, id);
+  out += "\x1b\\";
+  return out;
+}
+
+std::string kitty_delete_all() { return "\x1b_Ga=d,d=A,q=2\x1b\\"; }
+
+}  // namespace lumo

@@ -1,0 +1,43 @@
+#include "platform/terminal/pixel_image.h"
+
+namespace lumo {
+
+int vga_cell_width_for(CellPixels cell) {
+  return cell.width % 8 == 0 && cell.width % 9 != 0 ? 8 : 9;
+}
+
+IndexedImage scale_cells(const VgaPicture& picture, CellRect rect, CellPixels cell) {
+  IndexedImage image;
+  if (rect.empty() || !cell.known()) return image;
+  image.width = rect.cols * cell.width;
+  image.height = rect.rows * cell.height;
+  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+  const int vga_w = picture.cell_width();
+  const int vga_h = VgaPicture::kCellHeight;
+  // The source column of each output column (and row) within a cell: the
+  // one under the centre of the output pixel.
+  std::vector<int> from_x(static_cast<std::size_t>(image.width));
+  for (int x = 0; x < image.width; ++x) {
+    const int in_cell = x % cell.width;
+    from_x[static_cast<std::size_t>(x)] =
+        (rect.col + x / cell.width) * vga_w + (2 * in_cell + 1) * vga_w / (2 * cell.width);
+  }
+  const std::uint8_t* source = picture.pixels().data();
+  std::uint8_t* out = image.pixels.data();
+  for (int y = 0; y < image.height; ++y) {
+    const int in_cell = y % cell.height;
+    const int from_y = (rect.row + y / cell.height) * vga_h + (2 * in_cell + 1) * vga_h / (2 * cell.height);
+    const std::uint8_t* line = source + static_cast<std::size_t>(from_y) * picture.width();
+    // A row that maps to the same source row as the one above is a copy.
+    if (y > 0 && in_cell > 0 &&
+        (2 * in_cell - 1) * vga_h / (2 * cell.height) == (2 * in_cell + 1) * vga_h / (2 * cell.height)) {
+      std::copy(out - image.width, out, out);
+    } else {
+      for (int x = 0; x < image.width; ++x) out[x] = line[from_x[static_cast<std::size_t>(x)]];
+    }
+    out += image.width;
+  }
+  return image;
+}
+
+}  // namespace lumo

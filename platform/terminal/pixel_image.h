@@ -1,0 +1,50 @@
+#pragma once
+// The VGA picture cut into what a pixel terminal is sent: whole cells of
+// the 80x25 screen, each scaled from the card's 9x16 (or 8x16) to the
+// terminal's cell size in pixels, nearest pixel, so every edge stays sharp.
+#include <cstdint>
+#include <vector>
+
+#include "platform/vga_picture.h"
+
+namespace lumo {
+
+// A terminal cell in pixels; 0 when the terminal did not say.
+struct CellPixels {
+  int width = 0;
+  int height = 0;
+  bool known() const { return width > 0 && height > 0; }
+  bool operator==(const CellPixels&) const = default;
+};
+
+// A rectangle of the 80x25 screen in cells, 0-based.
+struct CellRect {
+  int row = 0;
+  int col = 0;
+  int rows = 0;
+  int cols = 0;
+  bool empty() const { return rows <= 0 || cols <= 0; }
+  bool contains(const CellRect& other) const {
+    return other.row >= row && other.col >= col && other.row + other.rows <= row + rows &&
+           other.col + other.cols <= col + cols;
+  }
+  bool operator==(const CellRect&) const = default;
+};
+
+// Palette indices 0-15 (vga_rgb() gives the colour), row by row.
+struct IndexedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// The VGA cell width that scales to the terminal's in whole steps where one
+// does: 8 (640 pixels) when the cell is a multiple of 8 wide but not of 9,
+// else 9 (720, the card's own).
+int vga_cell_width_for(CellPixels cell);
+
+// The cells of rect, each picture cell scaled to cell: a picture pixel per
+// terminal pixel, the one under the terminal pixel's centre.
+IndexedImage scale_cells(const VgaPicture& picture, CellRect rect, CellPixels cell);
+
+}  // namespace lumo

@@ -1,0 +1,70 @@
+#pragma once
+// The display as the VGA picture in a terminal that draws pixels: kitty
+// graphics or sixel over the 80x25 cell area the text renderer would use.
+// Keeps what the terminal shows and sends only the cells that look
+// different, as a few rectangles of the picture placed at their cells.
+// Pure: the host writes the bytes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/terminal/pixel_image.h"
+#include "platform/terminal/pixel_mode.h"
+#include "platform/vga_picture.h"
+
+namespace lumo {
+
+class PixelRenderer {
+ public:
+  // mode: kitty or sixel; cell: the terminal's cell in pixels.
+  PixelRenderer(PixelMode mode, CellPixels cell);
+
+  PixelMode mode() const { return mode_; }
+  CellPixels cell() const { return cell_; }
+  // The terminal's size in cells: the screen is centred in it, as the text
+  // renderer centres it.
+  void set_terminal_size(int cols, int rows);
+  // What the terminal shows is unknown: the next frame clears and sends all.
+  void invalidate();
+
+  // The bytes that bring the terminal up to the display in phase; empty
+  // when it already shows that.
+  std::string frame(const Display& display, VgaPhase phase);
+  // The bytes that take the pictures away (kitty deletes its images; sixel
+  // pixels go with the cells the text renderer writes over them).
+  std::string removal();
+
+  // The changed cells between what was sent and the picture now, as
+  // rectangles: one per run of rows whose changed columns overlap.
+  static std::vector<CellRect> changed_rects(const std::vector<std::uint8_t>& before,
+                                             const std::vector<std::uint8_t>& after, int cell_width,
+                                             PixelRect within);
+  // Whether a phase edge can change what the display looks like: a cell
+  // blinks, or the cursor's underline shows on its cell.
+  static bool phase_edges_matter(const Display& display);
+
+ private:
+  struct Placed {
+    std::uint32_t id = 0;
+    CellRect cells;
+  };
+  // More images than this lying on top of each other: the next frame sends
+  // the whole screen again, and the rest go.
+  static constexpr std::size_t kMaxKittyImages = 48;
+
+  void send_rect(std::string& out, CellRect rect);
+
+  PixelMode mode_ = PixelMode::sixel;
+  CellPixels cell_;
+  int origin_row_ = 0;
+  int origin_col_ = 0;
+  int terminal_rows_ = Display::kRows;
+  VgaPicture picture_;
+  std::vector<std::uint8_t> sent_;  // the picture's pixels as the terminal shows them
+  bool sent_valid_ = false;
+  std::vector<Placed> placed_;  // kitty's images, lowest first
+  std::uint32_t next_id_ = 1;
+};
+
+}  // namespace lumo

@@ -1,0 +1,310 @@
+#include "tests/harness/pixel_terminal.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+
+namespace lumo::test {
+namespace {
+
+std::vector<int> numbers(std::string_view text, char separator) {
+  std::vector<int> out;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = std::min(text.find(separator, at), text.size());
+    int value = 0;
+    std::from_chars(text.data() + at, text.data() + end, value);
+    out.push_back(value);
+    at = end + 1;
+  }
+  return out;
+}
+
+int base64_value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+std::string from_base64(std::string_view text, std::string& error) {
+  std::string out;
+  if (text.size() % 4 != 0) error = "base64 length not a multiple of 4";
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    const int v = base64_value(c);
+    if (v < 0) {
+      error = "not base64";
+      return {};
+    }
+    bits = bits << 6 | static_cast<std::uint32_t>(v);
+    if (++count == 4) {
+      out += static_cast<char>(bits >> 16);
+      out += static_cast<char>(bits >> 8);
+      out += static_cast<char>(bits);
+      bits = 0;
+      count = 0;
+    }
+  }
+  if (count == 2) out += static_cast<char>(bits >> 4);
+  if (count == 3) {
+    out += static_cast<char>(bits >> 10);
+    out += static_cast<char>(bits >> 2);
+  }
+  return out;
+}
+
+}  // namespace
+
+int near_vga_colour(Rgb rgb) {
+  for (int colour = 0; colour < 16; ++colour) {
+    const Rgb vga = vga_rgb(colour);
+    if (std::abs(vga.r - rgb.r) <= 2 && std::abs(vga.g - rgb.g) <= 2 && std::abs(vga.b - rgb.b) <= 2) return colour;
+  }
+  return -1;
+}
+
+DecodedImage decode_sixel(std::string_view data, std::string& error) {
+  DecodedImage image;
+  std::map<int, Rgb> registers;
+  std::size_t at = 0;
+  if (at < data.size() && data[at] == '"') {
+    std::size_t end = at + 1;
+    while (end < data.size() && (std::isdigit(static_cast<unsigned char>(data[end])) || data[end] == ';')) ++end;
+    const std::vector<int> raster = numbers(data.substr(at + 1, end - at - 1), ';');
+    if (raster.size() != 4) {
+      error = "raster attributes need four numbers";
+      return {};
+    }
+    image.width = raster[2];
+    image.height = raster[3];
+    at = end;
+  }
+  if (image.width <= 0 || image.height <= 0) {
+    error = "no raster size";
+    return {};
+  }
+  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, Rgb{});
+  image.painted.assign(image.pixels.size(), false);
+  int x = 0, band = 0, colour = -1;
+  auto paint = [&](int value, int count) {
+    for (int i = 0; i < count; ++i, ++x) {
+      for (int bit = 0; bit < 6; ++bit) {
+        if ((value & (1 << bit)) == 0) continue;
+        const int y = band * 6 + bit;
+        if (x >= image.width || y >= image.height) {
+          error = "a pixel outside the raster";
+          continue;
+        }
+        if (colour < 0 || registers.count(colour) == 0) error = "a pixel in an undefined colour";
+        const std::size_t i_px = static_cast<std::size_t>(y) * image.width + x;
+        image.pixels[i_px] = registers[colour];
+        image.painted[i_px] = true;
+      }
+    }
+  };
+  while (at < data.size()) {
+    const char c = data[at];
+    if (c >= '?' && c <= '~') {
+      paint(c - '?', 1);
+      ++at;
+    } else if (c == '!') {
+      std::size_t end = at + 1;
+      while (end < data.size() && std::isdigit(static_cast<unsigned char>(data[end]))) ++end;
+      const int count = numbers(data.substr(at + 1, end - at - 1), ';')[0];
+      if (end >= data.size() || data[end] < '?' || data[end] > '~') {
+        error = "a repeat without a sixel";
+        return {};
+      }
+      paint(data[end] - '?', count);
+      at = end + 1;
+    } else if (c == '#') {
+      std::size_t end = at + 1;
+      while (end < data.size() && (std::isdigit(static_cast<unsigned char>(data[end])) || data[end] == ';')) ++end;
+      const std::vector<int> fields = numbers(data.substr(at + 1, end - at - 1), ';');
+      colour = fields[0];
+      if (fields.size() == 5) {
+        if (fields[1] != 2) error = "a colour not in RGB";
+        auto level = [](int percent) { return static_cast<std::uint8_t>((percent * 255 + 50) / 100); };
+        registers[colour] = Rgb{level(fields[2]), level(fields[3]), level(fields[4])};
+      } else if (fields.size() != 1) {
+        error = "a colour definition with " + std::to_string(fields.size()) + " fields";
+      }
+      at = end;
+    } else if (c == '$') {
+      x = 0;
+      ++at;
+    } else if (c == '-') {
+      x = 0;
+      ++band;
+      ++at;
+    } else {
+      error = std::string("an unknown byte in sixel data: ") + std::to_string(static_cast<unsigned char>(c));
+      return {};
+    }
+  }
+  return image;
+}
+
+DecodedImage decode_kitty_rgb(std::string_view base64_payload, int width, int height, std::string& error) {
+  DecodedImage image;
+  const std::string packed = from_base64(base64_payload, error);
+  std::string rgb(static_cast<std::size_t>(width) * height * 3, '\0');
+  uLongf size = static_cast<uLongf>(rgb.size());
+  if (uncompress(reinterpret_cast<Bytef*>(rgb.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                 static_cast<uLong>(packed.size())) != Z_OK ||
+      size != rgb.size()) {
+    error = "the payload does not inflate to width x height RGB";
+    return image;
+  }
+  image.width = width;
+  image.height = height;
+  for (std::size_t i = 0; i < rgb.size(); i += 3) {
+    image.pixels.push_back(Rgb{static_cast<std::uint8_t>(rgb[i]), static_cast<std::uint8_t>(rgb[i + 1]),
+                               static_cast<std::uint8_t>(rgb[i + 2])});
+  }
+  image.painted.assign(image.pixels.size(), true);
+  return image;
+}
+
+PixelCanvas::PixelCanvas(int cols, int rows, int cell_width, int cell_height)
+    : cols_(cols), rows_(rows), cell_w_(cell_width), cell_h_(cell_height),
+      sixel_layer_(static_cast<std::size_t>(cols * cell_width) * rows * cell_height) {}
+
+void PixelCanvas::feed(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes[at] != '\x1b' || at + 1 >= bytes.size()) {
+      errors_ += "a byte outside an escape sequence; ";
+      ++at;
+      continue;
+    }
+    const char kind = bytes[at + 1];
+    if (kind == '[') {
+      std::size_t end = at + 2;
+      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x40) ++end;
+      csi(bytes.substr(at + 2, end - at - 2), bytes[end]);
+      at = end + 1;
+    } else if (kind == 'P' || kind == '_') {
+      const std::size_t end = bytes.find("\x1b\\", at);
+      if (end == std::string_view::npos) {
+        errors_ += "an unterminated string; ";
+        return;
+      }
+      const std::string_view body = bytes.substr(at + 2, end - at - 2);
+      if (kind == 'P') dcs(body);
+      else apc(body);
+      at = end + 2;
+    } else {
+      errors_ += "an unknown escape; ";
+      at += 2;
+    }
+  }
+}
+
+void PixelCanvas::csi(std::string_view params, char final_byte) {
+  if (final_byte == 'H') {
+    const std::vector<int> rc = numbers(params, ';');
+    row_ = std::max(1, rc[0]) - 1;
+    col_ = rc.size() > 1 ? std::max(1, rc[1]) - 1 : 0;
+  } else if (params == "?80" && (final_byte == 'h' || final_byte == 'l')) {
+    display_mode_ = final_byte == 'h';
+  } else if (params == "2" && final_byte == 'J') {
+    std::fill(sixel_layer_.begin(), sixel_layer_.end(), Rgb{});
+  } else if (!(params == "?2026" || params == "0") || (final_byte != 'h' && final_byte != 'l' && final_byte != 'm')) {
+    errors_ += "CSI " + std::string(params) + final_byte + "; ";
+  }
+}
+
+void PixelCanvas::dcs(std::string_view body) {
+  const std::size_t q = body.find('q');
+  if (q == std::string_view::npos || body.substr(0, q) != "0;1;0") {
+    errors_ += "a DCS that is no sixel with P2=1; ";
+    return;
+  }
+  std::string error;
+  const DecodedImage image = decode_sixel(body.substr(q + 1), error);
+  if (!error.empty()) errors_ += "sixel: " + error + "; ";
+  if (display_mode_) {
+    paint_sixel(image, 0, 0);
+    return;
+  }
+  paint_sixel(image, col_ * cell_w_, row_ * cell_h_);
+  // Scrolling mode: an image reaching the last text row scrolls the screen
+  // (as xterm does); the tests count that as a fault of the renderer.
+  if (row_ * cell_h_ + image.height > (rows_ - 1) * cell_h_) ++scrolled_;
+}
+
+void PixelCanvas::paint_sixel(const DecodedImage& image, int x0, int y0) {
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (!image.painted[static_cast<std::size_t>(y) * image.width + x]) continue;
+      if (x0 + x >= width() || y0 + y >= height()) {
+        errors_ += "a sixel pixel off the screen; ";
+        return;
+      }
+      sixel_layer_[static_cast<std::size_t>(y0 + y) * width() + x0 + x] = image.at(x, y);
+    }
+  }
+}
+
+void PixelCanvas::apc(std::string_view body) {
+  if (body.empty() || body.front() != 'G') {
+    errors_ += "an APC that is no graphics command; ";
+    return;
+  }
+  const std::size_t semicolon = body.find(';');
+  const std::string_view keys = body.substr(1, semicolon == std::string_view::npos ? body.size() - 1 : semicolon - 1);
+  std::map<char, std::string> fields;
+  std::size_t at = 0;
+  while (at < keys.size()) {
+    const std::size_t end = std::min(keys.find(',', at), keys.size());
+    if (end > at + 2 && keys[at + 1] == '=') fields[keys[at]] = std::string(keys.substr(at + 2, end - at - 2));
+    at = end + 1;
+  }
+  if (fields['q'] != "2" && fields.count('a') != 0) errors_ += "a kitty command that asks for a reply; ";
+  if (fields.count('a') != 0 && fields['a'] == "d") {
+    if (fields['d'] == "A") {
+      kitty_.clear();
+    } else if (fields['d'] == "I") {
+      kitty_.erase(static_cast<std::uint32_t>(std::stoul(fields['i'])));
+    } else {
+      errors_ += "a delete of another kind; ";
+    }
+    return;
+  }
+  if (kitty_payload_.empty()) kitty_keys_ = fields;
+  if (semicolon != std::string_view::npos) kitty_payload_ += body.substr(semicolon + 1);
+  if (fields['m'] == "1") return;
+  std::map<char, std::string> first = std::move(kitty_keys_);
+  const std::string payload = std::move(kitty_payload_);
+  kitty_payload_.clear();
+  kitty_keys_.clear();
+  if (first['a'] != "T" || first['f'] != "24" || first['o'] != "z" || first['C'] != "1") {
+    errors_ += "a kitty image not sent as a=T,f=24,o=z,C=1; ";
+    return;
+  }
+  std::string error;
+  DecodedImage image = decode_kitty_rgb(payload, std::stoi(first['s']), std::stoi(first['v']), error);
+  if (!error.empty()) errors_ += "kitty: " + error + "; ";
+  kitty_[static_cast<std::uint32_t>(std::stoul(first['i']))] = Placed{col_ * cell_w_, row_ * cell_h_, std::move(image)};
+}
+
+Rgb PixelCanvas::at(int x, int y) const {
+  for (auto it = kitty_.rbegin(); it != kitty_.rend(); ++it) {
+    const Placed& placed = it->second;
+    if (x >= placed.x && y >= placed.y && x < placed.x + placed.image.width && y < placed.y + placed.image.height) {
+      return placed.image.at(x - placed.x, y - placed.y);
+    }
+  }
+  return sixel_layer_[static_cast<std::size_t>(y) * width() + x];
+}
+
+}  // namespace lumo::test

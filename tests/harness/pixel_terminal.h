@@ -1,0 +1,76 @@
+#pragma once
+// A pixel terminal for the tests, written from the protocols' documents,
+// not from our encoders: a sixel decoder, a kitty graphics decoder (base64,
+// zlib, RGB) and a canvas that takes a renderer's bytes (cursor moves,
+// sixel at the cursor or in display mode at the top-left, kitty images
+// placed and deleted) and shows what the terminal would.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc_colours.h"
+
+namespace lumo::test {
+
+// A decoded image: RGB pixels, and whether each was painted.
+struct DecodedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgb> pixels;
+  std::vector<bool> painted;
+  Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The VGA colour within 2 of rgb in each channel (sixel's colours are in
+// percent, so a level of 255 is off by one or so), -1 when none is.
+int near_vga_colour(Rgb rgb);
+
+// The sixel data between "q" and ST (raster attributes, colour
+// definitions in RGB percent, bands); empty with a message on error.
+DecodedImage decode_sixel(std::string_view data, std::string& error);
+// A kitty payload: base64 of zlib-compressed RGB (f=24,o=z), width x height.
+DecodedImage decode_kitty_rgb(std::string_view base64_payload, int width, int height, std::string& error);
+
+class PixelCanvas {
+ public:
+  PixelCanvas(int cols, int rows, int cell_width, int cell_height);
+
+  // Applies bytes; a sequence it does not know is an error (errors()).
+  void feed(std::string_view bytes);
+  const std::string& errors() const { return errors_; }
+
+  // What the screen shows at pixel (x, y): the topmost kitty image there,
+  // else the sixel layer, else the background (black).
+  Rgb at(int x, int y) const;
+  int kitty_images() const { return static_cast<int>(kitty_.size()); }
+  int width() const { return cols_ * cell_w_; }
+  int height() const { return rows_ * cell_h_; }
+  // Rows the screen scrolled (a sixel that reached the bottom in scrolling mode).
+  int scrolled() const { return scrolled_; }
+
+ private:
+  struct Placed {
+    int x = 0;
+    int y = 0;
+    DecodedImage image;
+  };
+  void csi(std::string_view params, char final_byte);
+  void dcs(std::string_view body);
+  void apc(std::string_view body);
+  void paint_sixel(const DecodedImage& image, int x, int y);
+
+  int cols_, rows_, cell_w_, cell_h_;
+  int row_ = 0;
+  int col_ = 0;
+  bool display_mode_ = false;  // DECSDM
+  std::vector<Rgb> sixel_layer_;
+  std::map<std::uint32_t, Placed> kitty_;  // by id: a higher id lies on top
+  std::string kitty_payload_;              // chunks so far
+  std::map<char, std::string> kitty_keys_;
+  std::string errors_;
+  int scrolled_ = 0;
+};
+
+}  // namespace lumo::test

@@ -1,0 +1,303 @@
+// The pixel mode's parts: the encoders decoded again by the test terminal
+// (tests/harness/pixel_terminal.h), the renderer's frames on it, the cell
+// scaling, and the choice of mode from the terminal's answers.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/terminal/colour_query.h"
+#include "platform/terminal/kitty_graphics.h"
+#include "platform/terminal/pixel_image.h"
+#include "platform/terminal/pixel_mode.h"
+#include "platform/terminal/pixel_renderer.h"
+#include "platform/terminal/sixel.h"
+#include "platform/terminal/terminal_query.h"
+#include "platform/vga_picture.h"
+#include "tests/harness/pixel_terminal.h"
+
+namespace lumo {
+namespace {
+
+using test::PixelCanvas;
+
+// A screen of every glyph and colour, some cells blinking, the cursor inside.
+void fill_randomly(Display& display, unsigned seed) {
+  std::mt19937 random(seed);
+  for (int row = 1; row <= Display::kRows; ++row) {
+    for (int col = 1; col <= Display::kCols; ++col) {
+      display.put(row, col, static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()));
+    }
+  }
+  display.set_hardware_cursor(12, 40);
+}
+
+// Where the canvas differs from the picture scaled to the cells (in the
+// nearest VGA colour: sixel's are in percent), as
+// "(x,y) " for the first few pixels; empty when it shows the picture.
+std::string canvas_mismatches(const PixelCanvas& canvas, const VgaPicture& picture, CellPixels cell, int row0 = 0,
+                              int col0 = 0) {
+  const IndexedImage want = scale_cells(picture, CellRect{0, 0, Display::kRows, Display::kCols}, cell);
+  std::string out;
+  int found = 0;
+  for (int y = 0; y < want.height && found < 5; ++y) {
+    for (int x = 0; x < want.width && found < 5; ++x) {
+      const int expected = want.pixels[static_cast<std::size_t>(y) * want.width + x];
+      if (test::near_vga_colour(canvas.at(col0 * cell.width + x, row0 * cell.height + y)) != expected) {
+        out += "(" + std::to_string(x) + "," + std::to_string(y) + ") ";
+        ++found;
+      }
+    }
+  }
+  return out;
+}
+
+TEST(PixelImage, CellWidthScalesInWholeStepsWhereItCan) {
+  struct Case {
+    CellPixels cell;
+    int vga_width;
+  } const kCases[] = {{{9, 16}, 9}, {{18, 32}, 9}, {{8, 16}, 8}, {{16, 30}, 8},
+                      {{10, 20}, 9}, {{6, 13}, 9}, {{72, 20}, 9}};
+  for (const Case& c : kCases) {
+    EXPECT_EQ(vga_cell_width_for(c.cell), c.vga_width) << c.cell.width << "x" << c.cell.height;
+  }
+}
+
+TEST(PixelImage, DoubledCellsRepeatEachPixelAndSmallerOnesPickTheCentre) {
+  Display display;
+  fill_randomly(display, 3);
+  VgaPicture picture(9);
+  picture.update(display, VgaPhase{});
+  const CellRect rect{5, 10, 3, 4};
+  const IndexedImage doubled = scale_cells(picture, rect, CellPixels{18, 32});
+  ASSERT_EQ(doubled.width, 4 * 18);
+  ASSERT_EQ(doubled.height, 3 * 32);
+  for (int y = 0; y < doubled.height; ++y) {
+    for (int x = 0; x < doubled.width; ++x) {
+      ASSERT_EQ(doubled.pixels[static_cast<std::size_t>(y) * doubled.width + x],
+                picture.at(10 * 9 + x / 2, 5 * 16 + y / 2))
+          << x << "," << y;
+    }
+  }
+  // 9x16 to 6x13: column 0 of the cell shows picture column 0, 1 shows 2 (1.5 * 1 + 0.75).
+  const IndexedImage small = scale_cells(picture, rect, CellPixels{6, 13});
+  for (int y = 0; y < small.height; ++y) {
+    for (int x = 0; x < small.width; ++x) {
+      const int from_x = 10 * 9 + (x / 6) * 9 + (2 * (x % 6) + 1) * 9 / 12;
+      const int from_y = 5 * 16 + (y / 13) * 16 + (2 * (y % 13) + 1) * 16 / 26;
+      ASSERT_EQ(small.pixels[static_cast<std::size_t>(y) * small.width + x], picture.at(from_x, from_y))
+          << x << "," << y;
+    }
+  }
+}
+
+TEST(Sixel, DecodesToTheImageWithTheVgaColoursAndOffsetsLeftTransparent) {
+  Display display;
+  fill_randomly(display, 5);
+  VgaPicture picture(9);
+  picture.update(display, VgaPhase{});
+  for (const CellRect rect : {CellRect{0, 0, Display::kRows, Display::kCols}, CellRect{7, 3, 1, 11}}) {
+    const IndexedImage image = scale_cells(picture, rect, CellPixels{10, 19});
+    for (const auto& [left, top] : {std::pair{0, 0}, std::pair{13, 7}}) {
+      const std::string bytes = encode_sixel(image, left, top);
+      ASSERT_TRUE(bytes.starts_with("\x1bP0;1;0q") && bytes.ends_with("\x1b\\"));
+      std::string error;
+      const test::DecodedImage decoded = test::decode_sixel(bytes.substr(8, bytes.size() - 10), error);
+      ASSERT_EQ(error, "");
+      ASSERT_EQ(decoded.width, left + image.width);
+      ASSERT_EQ(decoded.height, top + image.height);
+      for (int y = 0; y < decoded.height; ++y) {
+        for (int x = 0; x < decoded.width; ++x) {
+          const bool inside = x >= left && y >= top;
+          ASSERT_EQ(decoded.painted[static_cast<std::size_t>(y) * decoded.width + x], inside) << x << "," << y;
+          if (!inside) continue;
+          ASSERT_EQ(test::near_vga_colour(decoded.at(x, y)),
+                    image.pixels[static_cast<std::size_t>(y - top) * image.width + (x - left)])
+              << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(KittyGraphics, Base64OfEveryTailLength) {
+  struct Case {
+    std::string_view in;
+    const char* out;
+  } const kCases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+                      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string_view("\xff\x00\x80", 3), "/wCA"}};
+  for (const Case& c : kCases) EXPECT_EQ(base64(c.in), c.out) << c.out;
+}
+
+TEST(KittyGraphics, AShownImageDecodesToThePictureAndDeletesTakeItAway) {
+  Display display;
+  fill_randomly(display, 7);
+  VgaPicture picture(9);
+  picture.update(display, VgaPhase{});
+  const CellPixels cell{9, 18};
+  PixelCanvas canvas(Display::kCols, Display::kRows, cell.width, cell.height);
+  canvas.feed("\x1b[1;1H" + kitty_show(scale_cells(picture, CellRect{0, 0, Display::kRows, Display::kCols}, cell), 100));
+  EXPECT_EQ(canvas.errors(), "");
+  EXPECT_EQ(canvas_mismatches(canvas, picture, cell), "");
+  canvas.feed(kitty_delete(100));
+  EXPECT_EQ(canvas.kitty_images(), 0);
+  canvas.feed("\x1b[3;5H" + kitty_show(scale_cells(picture, CellRect{0, 0, 1, 1}, cell), 101) + kitty_delete_all());
+  EXPECT_EQ(canvas.errors(), "");
+  EXPECT_EQ(canvas.kitty_images(), 0);
+}
+
+TEST(PixelRenderer, ChangedRectsJoinTouchingRowsAndKeepDistantOnesApart) {
+  Display display;
+  VgaPicture picture(9);
+  picture.update(display, VgaPhase{false, false});
+  const std::vector<std::uint8_t> before = picture.pixels();
+  display.put(8, 10, 'A', 0x1F);   // row 8
+  display.put(9, 12, 'B', 0x1F);   // touches row 8's columns? no: 10 vs 12
+  display.put(9, 10, 'C', 0x1F);   // now it does
+  display.put(19, 70, 'D', 0x1F);  // far below
+  const PixelRect changed = picture.update(display, VgaPhase{false, false});
+  const std::vector<CellRect> rects = PixelRenderer::changed_rects(before, picture.pixels(), 9, changed);
+  ASSERT_EQ(rects.size(), 2U);
+  EXPECT_EQ(rects[0], (CellRect{7, 9, 2, 3}));
+  EXPECT_EQ(rects[1], (CellRect{18, 69, 1, 1}));
+}
+
+// Frame after frame of a changing screen, in both protocols and several
+// cell sizes: the terminal shows the picture after each, and nothing is
+// sent for a frame that changes nothing.
+TEST(PixelRenderer, EveryFrameLeavesThePictureOnTheTerminal) {
+  struct Case {
+    PixelMode mode;
+    CellPixels cell;
+    int cols, rows;
+  } const kCases[] = {{PixelMode::sixel, {9, 16}, 80, 25}, {PixelMode::sixel, {6, 13}, 80, 25},
+                      {PixelMode::sixel, {10, 20}, 84, 29}, {PixelMode::kitty, {9, 18}, 80, 25},
+                      {PixelMode::kitty, {16, 32}, 81, 26}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(pixel_mode_name(c.mode)) + " " + std::to_string(c.cell.width) + "x" +
+                 std::to_string(c.cell.height));
+    Display display;
+    fill_randomly(display, 11);
+    PixelRenderer renderer(c.mode, c.cell);
+    renderer.set_terminal_size(c.cols, c.rows);
+    PixelCanvas canvas(c.cols, c.rows, c.cell.width, c.cell.height);
+    VgaPicture picture(vga_cell_width_for(c.cell));
+    std::mt19937 random(17);
+    for (int round = 0; round < 30; ++round) {
+      const VgaPhase phase{round % 3 != 0, round % 2 == 0};
+      canvas.feed(renderer.frame(display, phase));
+      ASSERT_EQ(canvas.errors(), "") << "round " << round;
+      ASSERT_EQ(canvas.scrolled(), 0) << "round " << round;
+      picture.update(display, phase);
+      ASSERT_EQ(canvas_mismatches(canvas, picture, c.cell, (c.rows - 25) / 2, (c.cols - 80) / 2), "")
+          << "round " << round;
+      EXPECT_EQ(renderer.frame(display, phase), "") << "round " << round;
+      const int changes = static_cast<int>(random() % 6);
+      for (int i = 0; i < changes; ++i) {
+        display.put(1 + static_cast<int>(random() % 25), 1 + static_cast<int>(random() % 80),
+                    static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()));
+      }
+      if (round % 5 == 0) display.set_hardware_cursor(1 + static_cast<int>(random() % 25), 25);
+    }
+    EXPECT_LE(canvas.kitty_images(), 64);
+    canvas.feed(renderer.removal());
+    EXPECT_EQ(canvas.kitty_images(), 0);
+  }
+}
+
+TEST(PixelRenderer, PhaseEdgesMatterOnlyForBlinkingCellsOrAVisibleCursor) {
+  Display display;
+  display.put(1, 1, ' ', 0x07);
+  display.set_hardware_cursor(1, 1);
+  EXPECT_TRUE(PixelRenderer::phase_edges_matter(display));
+  display.put(1, 1, ' ', 0x11);  // blue on blue: the underline does not show
+  EXPECT_FALSE(PixelRenderer::phase_edges_matter(display));
+  display.put(5, 5, 'x', 0x97);  // a blinking cell elsewhere
+  EXPECT_TRUE(PixelRenderer::phase_edges_matter(display));
+  display.set_blink_enabled(false);  // bit 7: a bright background now
+  EXPECT_FALSE(PixelRenderer::phase_edges_matter(display));
+}
+
+// What the terminal answered → the mode chosen.
+TEST(PixelDetection, TheAnswersChooseTheMode) {
+  struct Case {
+    const char* name;
+    std::string replies;
+    PixelChoice choice;
+    bool multiplexer;
+    CellPixels winsize_pixels;  // TIOCGWINSZ for 80x25
+    PixelMode mode;
+    CellPixels cell;
+  } const kCases[] = {
+      {"kitty", "\x1b[?0u\x1b_Gi=31;OK\x1b\\\x1b[6;18;9t\x1b[?62;22c", PixelChoice::automatic, false, {}, PixelMode::kitty, {9, 18}},
+      {"kitty refusing the query", "\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[6;18;9t\x1b[?62;c", PixelChoice::automatic, false, {}, PixelMode::text, {9, 18}},
+      {"sixel xterm", "\x1b[6;13;6t\x1b[?63;1;2;4;6;9;15;16;22;28c", PixelChoice::automatic, false, {}, PixelMode::sixel, {6, 13}},
+      {"DA1 without 4", "\x1b[6;13;6t\x1b[?64;1;2;6;9;15;18;21;22c", PixelChoice::automatic, false, {}, PixelMode::text, {6, 13}},
+      {"class 4 is no sixel", "\x1b[6;13;6t\x1b[?4c", PixelChoice::automatic, false, {}, PixelMode::text, {6, 13}},
+      {"kitty and sixel: kitty", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c", PixelChoice::automatic, false, {}, PixelMode::kitty, {10, 20}},
+      {"forced sixel", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c", PixelChoice::sixel, false, {}, PixelMode::sixel, {10, 20}},
+      {"off", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c", PixelChoice::off, false, {}, PixelMode::text, {10, 20}},
+      {"text area only", "\x1b[4;500;800t\x1b[?62;4c", PixelChoice::automatic, false, {}, PixelMode::sixel, {10, 20}},
+      {"window size pixels only", "\x1b[?62;4c", PixelChoice::automatic, false, {720, 400}, PixelMode::sixel, {9, 16}},
+      {"no size anywhere", "\x1b[?62;4c", PixelChoice::automatic, false, {}, PixelMode::text, {}},
+      {"forced without a size", "", PixelChoice::kitty, false, {}, PixelMode::text, {}},
+      {"no reply within the time-out", "", PixelChoice::automatic, false, {720, 400}, PixelMode::text, {9, 16}},
+      {"forced where nothing replied", "", PixelChoice::kitty, false, {720, 400}, PixelMode::kitty, {9, 16}},
+      {"inside tmux", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c", PixelChoice::automatic, true, {}, PixelMode::text, {10, 20}},
+      {"inside tmux, forced", "\x1b[6;20;10t\x1b[?62c", PixelChoice::sixel, true, {}, PixelMode::sixel, {10, 20}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AnswerReader reader;
+    // Byte by byte: an answer split over reads is still one.
+    std::string typed;
+    for (const char byte : c.replies) typed += reader.feed(std::string_view(&byte, 1));
+    typed += reader.finish();
+    EXPECT_EQ(typed, "");
+    const CellPixels cell = cell_pixels_of(reader.answers(), c.winsize_pixels, 80, 25);
+    EXPECT_EQ(cell, c.cell);
+    EXPECT_EQ(choose_pixel_mode(c.choice, reader.answers(), cell, c.multiplexer), c.mode);
+  }
+}
+
+TEST(PixelDetection, KeysTypedDuringTheQueryPassThroughInOrder) {
+  AnswerReader reader;
+  std::string typed = reader.feed("a\x1b[A\x1b[?1u");
+  typed += reader.feed("\x1b[6;16;");
+  typed += reader.feed("8t\x1bOP\x1b[?62;4");
+  EXPECT_FALSE(reader.done());
+  typed += reader.feed("c\x1b");
+  EXPECT_TRUE(reader.done());
+  typed += reader.finish();
+  EXPECT_EQ(typed, "a\x1b[A\x1bOP\x1b");
+  EXPECT_TRUE(reader.answers().kitty_keyboard);
+  EXPECT_TRUE(reader.answers().sixel);
+  EXPECT_EQ(reader.answers().cell, (CellPixels{8, 16}));
+}
+
+TEST(PixelDetection, ChoicesAndMultiplexers) {
+  EXPECT_EQ(pixel_choice_from("sixel"), PixelChoice::sixel);
+  EXPECT_EQ(pixel_choice_from("Sixel"), std::nullopt);
+  EXPECT_EQ(pixel_choice_from_environment("off"), PixelChoice::off);
+  EXPECT_EQ(pixel_choice_from_environment("bogus"), PixelChoice::automatic);
+  EXPECT_EQ(pixel_choice_from_environment(nullptr), PixelChoice::automatic);
+  EXPECT_TRUE(inside_multiplexer("tmux-256color", nullptr, nullptr));
+  EXPECT_TRUE(inside_multiplexer("screen.xterm-256color", nullptr, nullptr));
+  EXPECT_TRUE(inside_multiplexer("xterm-256color", "/tmp/tmux-0/default,1,0", nullptr));
+  EXPECT_TRUE(inside_multiplexer("xterm", nullptr, "1234.pts-0.host"));
+  EXPECT_FALSE(inside_multiplexer("xterm-kitty", "", nullptr));
+  EXPECT_FALSE(inside_multiplexer(nullptr, nullptr, nullptr));
+}
+
+TEST(PixelDetection, TheQuestionsEndWithDeviceAttributes) {
+  EXPECT_EQ(terminal_questions(false), std::string(kDirectColourQuestion) + "\x1b[?u\x1b[c");
+  const std::string all = terminal_questions(true);
+  EXPECT_TRUE(all.ends_with("\x1b[c"));
+  EXPECT_NE(all.find(kKittyGraphicsQuery), std::string::npos);
+  EXPECT_NE(all.find("\x1b[16t"), std::string::npos);
+  EXPECT_NE(all.find("\x1b[14t"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lumo
