@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/magazine_dir.h"
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "platform/terminal/renderer.h"
@@ -27,14 +28,7 @@ namespace {
 
 const fs::path kBuild = LUMO_BUILD_DIR;
 
-fs::path fresh_magazine(const char* name) {
-  fs::path dir = fs::temp_directory_path() / name;
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  fs::create_directories(dir);
-  for (const char* file : {"data.dat", "kvx.com"}) fs::copy_file(kBuild / "magazine" / file, dir / file);
-  return dir;
-}
+using lumo::bench::fresh_magazine;
 
 double seconds_of(lumo::HeadlessHost& host, lumo::Machine& machine, const std::string& line) {
   machine.work.settle();
