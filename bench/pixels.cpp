@@ -82,8 +82,9 @@ Figures measure(lumo::PixelMode mode, lumo::CellPixels cell) {
 }  // namespace
 
 int main() {
-  std::printf("bytes sent in the pixel modes (goals: highlight < 8 KB, page turn < 40 KB,\n"
-              "full screen < 80 KB sixel / < 40 KB kitty, encode < 2 ms)\n");
+  std::printf(
+      "bytes sent in the pixel modes (goals: highlight < 8 KB, page turn < 40 KB,\n"
+      "full screen < 80 KB sixel / < 40 KB kitty, encode < 2 ms)\n");
   std::printf("  %-6s %-6s %10s %10s %12s %10s\n", "mode", "cell", "highlight", "page turn", "full screen",
               "encode ms");
   for (const lumo::PixelMode mode : {lumo::PixelMode::sixel, lumo::PixelMode::kitty}) {

@@ -27,6 +27,9 @@ least 80x25, or in a window of its own (--window; chosen also when standard
 input is no terminal but a display is there). The window shows the screen
 as a VGA card drew it, in the chosen font: Alt+Enter full screen, Alt+A
 square pixels, closing it ends the magazine as a closed terminal does.
+A terminal that draws pixels (the kitty graphics protocol, or sixel) shows
+that VGA picture over its 80x25 cells too; inside tmux or screen, which
+pass no images on, --pixels=auto keeps the text cells.
 
 Keys:
   font chooser      Up/Down try the fonts, Enter takes one

@@ -14,12 +14,11 @@ namespace {
 constexpr std::size_t kChunkBytes = 4096;
 
 std::string compressed_rgb(const IndexedImage& image) {
-  std::array<Rgb, 16> palette{};
-  for (int i = 0; i < 16; ++i) palette[static_cast<std::size_t>(i)] = vga_rgb(i);
+  const std::array<Rgb, 256>& palette = image.palette;
   std::string rgb(image.pixels.size() * 3, '\0');
   char* out = rgb.data();
   for (const std::uint8_t pixel : image.pixels) {
-    const Rgb& colour = palette[pixel & 15];
+    const Rgb& colour = palette[pixel];
     *out++ = static_cast<char>(colour.r);
     *out++ = static_cast<char>(colour.g);
     *out++ = static_cast<char>(colour.b);

@@ -2,9 +2,7 @@
 
 namespace lumo {
 
-int vga_cell_width_for(CellPixels cell) {
-  return cell.width % 8 == 0 && cell.width % 9 != 0 ? 8 : 9;
-}
+int vga_cell_width_for(CellPixels cell) { return cell.width % 8 == 0 && cell.width % 9 != 0 ? 8 : 9; }
 
 IndexedImage scale_cells(const VgaPicture& picture, CellRect rect, CellPixels cell) {
   IndexedImage image;
@@ -12,7 +10,8 @@ IndexedImage scale_cells(const VgaPicture& picture, CellRect rect, CellPixels ce
   image.width = rect.cols * cell.width;
   image.height = rect.rows * cell.height;
   image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-  const int vga_w = picture.cell_width();
+  image.palette = picture.palette();
+  const int vga_w = picture.width() / Display::kCols;
   const int vga_h = VgaPicture::kCellHeight;
   // The source column of each output column (and row) within a cell: the
   // one under the centre of the output pixel.

@@ -2,6 +2,7 @@
 // The VGA picture cut into what a pixel terminal is sent: whole cells of
 // the 80x25 screen, each scaled from the card's 9x16 (or 8x16) to the
 // terminal's cell size in pixels, nearest pixel, so every edge stays sharp.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -31,11 +32,13 @@ struct CellRect {
   bool operator==(const CellRect&) const = default;
 };
 
-// Palette indices 0-15 (vga_rgb() gives the colour), row by row.
+// Indices into the picture's palette (the 16 text colours, or mode 13h's
+// DAC), row by row.
 struct IndexedImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;
+  std::array<Rgb, 256> palette{};
 };
 
 // The VGA cell width that scales to the terminal's in whole steps where one
@@ -43,7 +46,8 @@ struct IndexedImage {
 // else 9 (720, the card's own).
 int vga_cell_width_for(CellPixels cell);
 
-// The cells of rect, each picture cell scaled to cell: a picture pixel per
+// The cells of rect, each picture cell (a 80th of the picture's width, a
+// 25th of its height: mode 13h too) scaled to cell: a picture pixel per
 // terminal pixel, the one under the terminal pixel's centre.
 IndexedImage scale_cells(const VgaPicture& picture, CellRect rect, CellPixels cell);
 

@@ -58,8 +58,7 @@ bool inside_multiplexer(const char* term, const char* tmux, const char* sty) {
   return name.starts_with("screen") || name.starts_with("tmux");
 }
 
-PixelMode choose_pixel_mode(PixelChoice choice, const TerminalAnswers& answers, CellPixels cell,
-                            bool multiplexer) {
+PixelMode choose_pixel_mode(PixelChoice choice, const TerminalAnswers& answers, CellPixels cell, bool multiplexer) {
   if (!cell.known()) return PixelMode::text;
   switch (choice) {
     case PixelChoice::off: return PixelMode::text;

@@ -27,12 +27,12 @@ void add_pixels_option(ProgramOptions& options, PixelChoice& choice);
 
 // What the terminal told about itself within the query's time-out.
 struct TerminalAnswers {
-  bool replied = false;          // the device attributes (DA1) came back
-  bool sixel = false;            // DA1 lists 4
-  bool kitty_graphics = false;   // the graphics query was answered OK
-  bool kitty_keyboard = false;   // CSI ? u was answered
-  CellPixels cell;               // CSI 16 t: the cell in pixels
-  CellPixels text_area;          // CSI 14 t: the text area in pixels
+  bool replied = false;         // the device attributes (DA1) came back
+  bool sixel = false;           // DA1 lists 4
+  bool kitty_graphics = false;  // the graphics query was answered OK
+  bool kitty_keyboard = false;  // CSI ? u was answered
+  CellPixels cell;              // CSI 16 t: the cell in pixels
+  CellPixels text_area;         // CSI 14 t: the text area in pixels
 };
 
 // The cell size in pixels: the terminal's answer to CSI 16 t, else its text
@@ -48,7 +48,6 @@ bool inside_multiplexer(const char* term, const char* tmux, const char* sty);
 // lists 4, else text, and text inside a multiplexer. A forced protocol is
 // used whether or not the terminal owned up to it. Pixels need the cell
 // size: without it, text.
-PixelMode choose_pixel_mode(PixelChoice choice, const TerminalAnswers& answers, CellPixels cell,
-                            bool multiplexer);
+PixelMode choose_pixel_mode(PixelChoice choice, const TerminalAnswers& answers, CellPixels cell, bool multiplexer);
 
 }  // namespace lumo

@@ -97,18 +97,17 @@ bool PixelRenderer::phase_edges_matter(const Display& display) {
 void PixelRenderer::send_rect(std::string& out, CellRect rect) {
   const IndexedImage image = scale_cells(picture_, rect, cell_);
   const int top_row = origin_row_ + rect.row, left_col = origin_col_ + rect.col;
-  if (mode_ == PixelMode::sixel && top_row + rect.rows >= terminal_rows_) {
-    // An image on the terminal's last row scrolls it (xterm, even with mode
-    // 8452): there it goes in sixel display mode, drawn from the screen's
-    // top-left without moving anything, transparent up to its place.
-    out += "\x1b[?80h";
-    out += encode_sixel(image, left_col * cell_.width, top_row * cell_.height);
-    out += "\x1b[?80l";
-    return;
-  }
   append_move(out, top_row, left_col);
   if (mode_ == PixelMode::sixel) {
     out += encode_sixel(image);
+    if (top_row + rect.rows >= terminal_rows_) {
+      // An image on the terminal's last row scrolls the screen up a row
+      // (as DEC's terminals did, and xterm does even with mode 8452): a
+      // reverse index at the top brings it all back down, and the row
+      // that went off the top is drawn again.
+      out += "\x1b[H\x1bM";
+      if (origin_row_ == 0) send_rect(out, CellRect{0, 0, 1, Display::kCols});
+    }
     return;
   }
   const std::uint32_t id = next_id_++;
@@ -124,9 +123,10 @@ void PixelRenderer::send_rect(std::string& out, CellRect rect) {
 
 std::string PixelRenderer::frame(const Display& display, VgaPhase phase) {
   std::string out;
-  const bool whole = !sent_valid_ || placed_.size() > kMaxKittyImages;
+  bool whole = !sent_valid_ || placed_.size() > kMaxKittyImages;
   if (whole) picture_.invalidate();
   const PixelRect changed = picture_.update(display, phase);
+  whole = whole || sent_.size() != picture_.pixels().size();  // text mode to mode 13h or back
   if (!whole && changed.empty()) return out;
   out += "\x1b[?2026h";
   if (!sent_valid_) {
@@ -137,7 +137,7 @@ std::string PixelRenderer::frame(const Display& display, VgaPhase phase) {
   if (whole) {
     send_rect(out, kWholeScreen);
   } else {
-    for (const CellRect& rect : changed_rects(sent_, picture_.pixels(), picture_.cell_width(), changed)) {
+    for (const CellRect& rect : changed_rects(sent_, picture_.pixels(), picture_.width() / Display::kCols, changed)) {
       send_rect(out, rect);
     }
   }

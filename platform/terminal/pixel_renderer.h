@@ -38,8 +38,7 @@ class PixelRenderer {
   // The changed cells between what was sent and the picture now, as
   // rectangles: one per run of rows whose changed columns overlap.
   static std::vector<CellRect> changed_rects(const std::vector<std::uint8_t>& before,
-                                             const std::vector<std::uint8_t>& after, int cell_width,
-                                             PixelRect within);
+                                             const std::vector<std::uint8_t>& after, int cell_width, PixelRect within);
   // Whether a phase edge can change what the display looks like: a cell
   // blinks, or the cursor's underline shows on its cell.
   static bool phase_edges_matter(const Display& display);

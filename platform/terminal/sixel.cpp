@@ -9,7 +9,7 @@
 namespace lumo {
 namespace {
 
-constexpr int kColours = 16;
+constexpr int kColours = 256;
 constexpr int kBandRows = 6;
 
 void append_number(std::string& out, int value) {
@@ -33,9 +33,8 @@ void append_run(std::string& out, char sixel, int count) {
   }
 }
 
-// Register n as VGA colour n, in the percentages sixel speaks.
-void append_register(std::string& out, int colour) {
-  const Rgb rgb = vga_rgb(colour);
+// Register n as palette colour n, in the percentages sixel speaks.
+void append_register(std::string& out, int colour, Rgb rgb) {
   out += '#';
   append_number(out, colour);
   out += ";2;";
@@ -48,35 +47,32 @@ void append_register(std::string& out, int colour) {
 
 }  // namespace
 
-std::string encode_sixel(const IndexedImage& image, int left, int top) {
+std::string encode_sixel(const IndexedImage& image) {
   std::string out;
   if (image.width <= 0 || image.height <= 0) return out;
   const auto width = static_cast<std::size_t>(image.width);
   out.reserve(width * static_cast<std::size_t>(image.height) / 4);
-  // P2 = 1: pixels not painted keep what is there; 1:1 aspect.
+  // P2 = 1: pixels not painted keep what is there (none here); 1:1 aspect.
   out += "\x1bP0;1;0q\"1;1;";
-  append_number(out, left + image.width);
+  append_number(out, image.width);
   out += ';';
-  append_number(out, top + image.height);
+  append_number(out, image.height);
   std::array<bool, kColours> used{};
-  for (const std::uint8_t pixel : image.pixels) used[pixel & 15] = true;
+  for (const std::uint8_t pixel : image.pixels) used[pixel] = true;
   for (int colour = 0; colour < kColours; ++colour) {
-    if (used[static_cast<std::size_t>(colour)]) append_register(out, colour);
+    if (used[static_cast<std::size_t>(colour)]) append_register(out, colour, image.palette[static_cast<std::size_t>(colour)]);
   }
-  // Whole bands above the image: nothing but the moves to the next band.
-  for (int band = 0; band < top / kBandRows; ++band) out += '-';
   // bits[c][x]: the sixel of colour c at column x in the current band.
   std::vector<std::uint8_t> bits(kColours * width);
-  const int shift = top % kBandRows;  // the image's first row within its band
-  for (int band_top = -shift; band_top < image.height; band_top += kBandRows) {
+  for (int band_top = 0; band_top < image.height; band_top += kBandRows) {
     // To the next band; none after the last, which could scroll.
-    if (band_top > -shift) out += '-';
+    if (band_top > 0) out += '-';
     std::array<bool, kColours> in_band{};
-    for (int r = std::max(0, -band_top); r < kBandRows && band_top + r < image.height; ++r) {
+    for (int r = 0; r < kBandRows && band_top + r < image.height; ++r) {
       const std::uint8_t* line = image.pixels.data() + static_cast<std::size_t>(band_top + r) * width;
       const auto bit = static_cast<std::uint8_t>(1 << r);
       for (std::size_t x = 0; x < width; ++x) {
-        const int colour = line[x] & 15;
+        const int colour = line[x];
         bits[static_cast<std::size_t>(colour) * width + x] |= bit;
         in_band[static_cast<std::size_t>(colour)] = true;
       }
@@ -91,7 +87,6 @@ std::string encode_sixel(const IndexedImage& image, int left, int top) {
       first = false;
       out += '#';
       append_number(out, colour);
-      if (left > 0) append_run(out, '?', left);
       int x = 0;
       while (x < end) {
         const std::uint8_t value = row[x];

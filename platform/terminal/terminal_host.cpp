@@ -121,9 +121,8 @@ void TerminalHost::ask_terminal() {
   CellPixels winsize_pixels;
   if (::ioctl(out_fd_, TIOCGWINSZ, &size) == 0) winsize_pixels = CellPixels{size.ws_xpixel, size.ws_ypixel};
   const CellPixels cell = cell_pixels_of(result.answers, winsize_pixels, size.ws_col, size.ws_row);
-  const PixelMode mode = choose_pixel_mode(
-      pixel_choice_, result.answers, cell,
-      inside_multiplexer(term, std::getenv("TMUX"), std::getenv("STY")));
+  const PixelMode mode = choose_pixel_mode(pixel_choice_, result.answers, cell,
+                                           inside_multiplexer(term, std::getenv("TMUX"), std::getenv("STY")));
   if (mode == PixelMode::text) return;
   pixels_.emplace(mode, cell);
   pixels_->set_terminal_size(size.ws_col, size.ws_row);

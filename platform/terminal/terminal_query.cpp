@@ -9,8 +9,8 @@
 
 #include "platform/fd_io.h"
 #include "platform/terminal/colour_query.h"
-#include "platform/terminal/kitty_graphics.h"
 #include "platform/host_shared/system_clock.h"
+#include "platform/terminal/kitty_graphics.h"
 
 namespace lumo {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e_window/virtual_display.h"
+#include "tests/harness/virtual_display.h"
 #include "tests/harness/paths.h"
 #include "tests/harness/snapshot.h"
 #include "tests/harness/temp_dir.h"

@@ -8,9 +8,9 @@
 
 #include "platform/machine.h"
 #include "platform/window/window_host.h"
-#include "tests/e2e_window/virtual_display.h"
 #include "tests/harness/session.h"
 #include "tests/harness/shell.h"
+#include "tests/harness/virtual_display.h"
 
 namespace lumo::test {
 

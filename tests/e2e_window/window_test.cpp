@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "platform/png.h"
-#include "tests/e2e_window/virtual_display.h"
 #include "tests/e2e_window/window_grab.h"
 #include "tests/e2e_window/window_manager.h"
 #include "tests/harness/paths.h"
 #include "tests/harness/picture.h"
 #include "tests/harness/session.h"
 #include "tests/harness/shell.h"
+#include "tests/harness/virtual_display.h"
 #include "viewer/flow.h"
 
 namespace lumo::test {

@@ -175,7 +175,10 @@ DecodedImage decode_kitty_rgb(std::string_view base64_payload, int width, int he
 }
 
 PixelCanvas::PixelCanvas(int cols, int rows, int cell_width, int cell_height)
-    : cols_(cols), rows_(rows), cell_w_(cell_width), cell_h_(cell_height),
+    : cols_(cols),
+      rows_(rows),
+      cell_w_(cell_width),
+      cell_h_(cell_height),
       sixel_layer_(static_cast<std::size_t>(cols * cell_width) * rows * cell_height) {}
 
 void PixelCanvas::feed(std::string_view bytes) {
@@ -202,6 +205,9 @@ void PixelCanvas::feed(std::string_view bytes) {
       if (kind == 'P') dcs(body);
       else apc(body);
       at = end + 2;
+    } else if (kind == 'M' && row_ == 0) {  // reverse index at the top: the screen scrolls down
+      scroll_sixels(-1);
+      at += 2;
     } else {
       errors_ += "an unknown escape; ";
       at += 2;
@@ -214,8 +220,6 @@ void PixelCanvas::csi(std::string_view params, char final_byte) {
     const std::vector<int> rc = numbers(params, ';');
     row_ = std::max(1, rc[0]) - 1;
     col_ = rc.size() > 1 ? std::max(1, rc[1]) - 1 : 0;
-  } else if (params == "?80" && (final_byte == 'h' || final_byte == 'l')) {
-    display_mode_ = final_byte == 'h';
   } else if (params == "2" && final_byte == 'J') {
     std::fill(sixel_layer_.begin(), sixel_layer_.end(), Rgb{});
   } else if (!(params == "?2026" || params == "0") || (final_byte != 'h' && final_byte != 'l' && final_byte != 'm')) {
@@ -232,14 +236,22 @@ void PixelCanvas::dcs(std::string_view body) {
   std::string error;
   const DecodedImage image = decode_sixel(body.substr(q + 1), error);
   if (!error.empty()) errors_ += "sixel: " + error + "; ";
-  if (display_mode_) {
-    paint_sixel(image, 0, 0);
-    return;
-  }
   paint_sixel(image, col_ * cell_w_, row_ * cell_h_);
-  // Scrolling mode: an image reaching the last text row scrolls the screen
-  // (as xterm does); the tests count that as a fault of the renderer.
-  if (row_ * cell_h_ + image.height > (rows_ - 1) * cell_h_) ++scrolled_;
+  // An image reaching the last text row scrolls the screen up a row, as
+  // xterm does.
+  if (row_ * cell_h_ + image.height > (rows_ - 1) * cell_h_) scroll_sixels(1);
+}
+
+void PixelCanvas::scroll_sixels(int rows) {
+  scrolled_ += rows;
+  const auto row_pixels = static_cast<std::ptrdiff_t>(cell_h_) * width();
+  if (rows > 0) {
+    std::move(sixel_layer_.begin() + row_pixels, sixel_layer_.end(), sixel_layer_.begin());
+    std::fill(sixel_layer_.end() - row_pixels, sixel_layer_.end(), Rgb{});
+  } else {
+    std::move_backward(sixel_layer_.begin(), sixel_layer_.end() - row_pixels, sixel_layer_.end());
+    std::fill(sixel_layer_.begin(), sixel_layer_.begin() + row_pixels, Rgb{});
+  }
 }
 
 void PixelCanvas::paint_sixel(const DecodedImage& image, int x0, int y0) {

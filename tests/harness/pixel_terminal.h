@@ -2,8 +2,9 @@
 // A pixel terminal for the tests, written from the protocols' documents,
 // not from our encoders: a sixel decoder, a kitty graphics decoder (base64,
 // zlib, RGB) and a canvas that takes a renderer's bytes (cursor moves,
-// sixel at the cursor or in display mode at the top-left, kitty images
-// placed and deleted) and shows what the terminal would.
+// sixel at the cursor, reverse index at the top, kitty images
+// placed and deleted) and shows what the terminal would. Sixel as xterm
+// draws it: an image reaching the last row scrolls the screen up a row.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -47,7 +48,7 @@ class PixelCanvas {
   int kitty_images() const { return static_cast<int>(kitty_.size()); }
   int width() const { return cols_ * cell_w_; }
   int height() const { return rows_ * cell_h_; }
-  // Rows the screen scrolled (a sixel that reached the bottom in scrolling mode).
+  // Rows the screen scrolled up, less those it scrolled down.
   int scrolled() const { return scrolled_; }
 
  private:
@@ -60,11 +61,11 @@ class PixelCanvas {
   void dcs(std::string_view body);
   void apc(std::string_view body);
   void paint_sixel(const DecodedImage& image, int x, int y);
+  void scroll_sixels(int rows);  // up when positive
 
   int cols_, rows_, cell_w_, cell_h_;
   int row_ = 0;
   int col_ = 0;
-  bool display_mode_ = false;  // DECSDM
   std::vector<Rgb> sixel_layer_;
   std::map<std::uint32_t, Placed> kitty_;  // by id: a higher id lies on top
   std::string kitty_payload_;              // chunks so far

@@ -57,8 +57,8 @@ TEST(PixelImage, CellWidthScalesInWholeStepsWhereItCan) {
   struct Case {
     CellPixels cell;
     int vga_width;
-  } const kCases[] = {{{9, 16}, 9}, {{18, 32}, 9}, {{8, 16}, 8}, {{16, 30}, 8},
-                      {{10, 20}, 9}, {{6, 13}, 9}, {{72, 20}, 9}};
+  } const kCases[] = {{{9, 16}, 9},  {{18, 32}, 9}, {{8, 16}, 8}, {{16, 30}, 8},
+                      {{10, 20}, 9}, {{6, 13}, 9},  {{72, 20}, 9}};
   for (const Case& c : kCases) {
     EXPECT_EQ(vga_cell_width_for(c.cell), c.vga_width) << c.cell.width << "x" << c.cell.height;
   }
@@ -92,30 +92,25 @@ TEST(PixelImage, DoubledCellsRepeatEachPixelAndSmallerOnesPickTheCentre) {
   }
 }
 
-TEST(Sixel, DecodesToTheImageWithTheVgaColoursAndOffsetsLeftTransparent) {
+TEST(Sixel, DecodesToTheImageInTheVgaColours) {
   Display display;
   fill_randomly(display, 5);
   VgaPicture picture(9);
   picture.update(display, VgaPhase{});
   for (const CellRect rect : {CellRect{0, 0, Display::kRows, Display::kCols}, CellRect{7, 3, 1, 11}}) {
     const IndexedImage image = scale_cells(picture, rect, CellPixels{10, 19});
-    for (const auto& [left, top] : {std::pair{0, 0}, std::pair{13, 7}}) {
-      const std::string bytes = encode_sixel(image, left, top);
-      ASSERT_TRUE(bytes.starts_with("\x1bP0;1;0q") && bytes.ends_with("\x1b\\"));
-      std::string error;
-      const test::DecodedImage decoded = test::decode_sixel(bytes.substr(8, bytes.size() - 10), error);
-      ASSERT_EQ(error, "");
-      ASSERT_EQ(decoded.width, left + image.width);
-      ASSERT_EQ(decoded.height, top + image.height);
-      for (int y = 0; y < decoded.height; ++y) {
-        for (int x = 0; x < decoded.width; ++x) {
-          const bool inside = x >= left && y >= top;
-          ASSERT_EQ(decoded.painted[static_cast<std::size_t>(y) * decoded.width + x], inside) << x << "," << y;
-          if (!inside) continue;
-          ASSERT_EQ(test::near_vga_colour(decoded.at(x, y)),
-                    image.pixels[static_cast<std::size_t>(y - top) * image.width + (x - left)])
-              << x << "," << y;
-        }
+    const std::string bytes = encode_sixel(image);
+    ASSERT_TRUE(bytes.starts_with("\x1bP0;1;0q") && bytes.ends_with("\x1b\\"));
+    std::string error;
+    const test::DecodedImage decoded = test::decode_sixel(bytes.substr(8, bytes.size() - 10), error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(decoded.width, image.width);
+    ASSERT_EQ(decoded.height, image.height);
+    for (int y = 0; y < decoded.height; ++y) {
+      for (int x = 0; x < decoded.width; ++x) {
+        ASSERT_TRUE(decoded.painted[static_cast<std::size_t>(y) * decoded.width + x]) << x << "," << y;
+        ASSERT_EQ(test::near_vga_colour(decoded.at(x, y)), image.pixels[static_cast<std::size_t>(y) * image.width + x])
+            << x << "," << y;
       }
     }
   }
@@ -125,7 +120,7 @@ TEST(KittyGraphics, Base64OfEveryTailLength) {
   struct Case {
     std::string_view in;
     const char* out;
-  } const kCases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+  } const kCases[] = {{"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
                       {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string_view("\xff\x00\x80", 3), "/wCA"}};
   for (const Case& c : kCases) EXPECT_EQ(base64(c.in), c.out) << c.out;
 }
@@ -137,7 +132,8 @@ TEST(KittyGraphics, AShownImageDecodesToThePictureAndDeletesTakeItAway) {
   picture.update(display, VgaPhase{});
   const CellPixels cell{9, 18};
   PixelCanvas canvas(Display::kCols, Display::kRows, cell.width, cell.height);
-  canvas.feed("\x1b[1;1H" + kitty_show(scale_cells(picture, CellRect{0, 0, Display::kRows, Display::kCols}, cell), 100));
+  canvas.feed("\x1b[1;1H" +
+              kitty_show(scale_cells(picture, CellRect{0, 0, Display::kRows, Display::kCols}, cell), 100));
   EXPECT_EQ(canvas.errors(), "");
   EXPECT_EQ(canvas_mismatches(canvas, picture, cell), "");
   canvas.feed(kitty_delete(100));
@@ -171,8 +167,10 @@ TEST(PixelRenderer, EveryFrameLeavesThePictureOnTheTerminal) {
     PixelMode mode;
     CellPixels cell;
     int cols, rows;
-  } const kCases[] = {{PixelMode::sixel, {9, 16}, 80, 25}, {PixelMode::sixel, {6, 13}, 80, 25},
-                      {PixelMode::sixel, {10, 20}, 84, 29}, {PixelMode::kitty, {9, 18}, 80, 25},
+  } const kCases[] = {{PixelMode::sixel, {9, 16}, 80, 25},
+                      {PixelMode::sixel, {6, 13}, 80, 25},
+                      {PixelMode::sixel, {10, 20}, 84, 29},
+                      {PixelMode::kitty, {9, 18}, 80, 25},
                       {PixelMode::kitty, {16, 32}, 81, 26}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(pixel_mode_name(c.mode)) + " " + std::to_string(c.cell.width) + "x" +
@@ -188,7 +186,7 @@ TEST(PixelRenderer, EveryFrameLeavesThePictureOnTheTerminal) {
       const VgaPhase phase{round % 3 != 0, round % 2 == 0};
       canvas.feed(renderer.frame(display, phase));
       ASSERT_EQ(canvas.errors(), "") << "round " << round;
-      ASSERT_EQ(canvas.scrolled(), 0) << "round " << round;
+      ASSERT_EQ(canvas.scrolled(), 0) << "round " << round << ": the screen was not scrolled back";
       picture.update(display, phase);
       ASSERT_EQ(canvas_mismatches(canvas, picture, c.cell, (c.rows - 25) / 2, (c.cols - 80) / 2), "")
           << "round " << round;
@@ -230,13 +228,49 @@ TEST(PixelDetection, TheAnswersChooseTheMode) {
     PixelMode mode;
     CellPixels cell;
   } const kCases[] = {
-      {"kitty", "\x1b[?0u\x1b_Gi=31;OK\x1b\\\x1b[6;18;9t\x1b[?62;22c", PixelChoice::automatic, false, {}, PixelMode::kitty, {9, 18}},
-      {"kitty refusing the query", "\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[6;18;9t\x1b[?62;c", PixelChoice::automatic, false, {}, PixelMode::text, {9, 18}},
-      {"sixel xterm", "\x1b[6;13;6t\x1b[?63;1;2;4;6;9;15;16;22;28c", PixelChoice::automatic, false, {}, PixelMode::sixel, {6, 13}},
-      {"DA1 without 4", "\x1b[6;13;6t\x1b[?64;1;2;6;9;15;18;21;22c", PixelChoice::automatic, false, {}, PixelMode::text, {6, 13}},
+      {"kitty",
+       "\x1b[?0u\x1b_Gi=31;OK\x1b\\\x1b[6;18;9t\x1b[?62;22c",
+       PixelChoice::automatic,
+       false,
+       {},
+       PixelMode::kitty,
+       {9, 18}},
+      {"kitty refusing the query",
+       "\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[6;18;9t\x1b[?62;c",
+       PixelChoice::automatic,
+       false,
+       {},
+       PixelMode::text,
+       {9, 18}},
+      {"sixel xterm",
+       "\x1b[6;13;6t\x1b[?63;1;2;4;6;9;15;16;22;28c",
+       PixelChoice::automatic,
+       false,
+       {},
+       PixelMode::sixel,
+       {6, 13}},
+      {"DA1 without 4",
+       "\x1b[6;13;6t\x1b[?64;1;2;6;9;15;18;21;22c",
+       PixelChoice::automatic,
+       false,
+       {},
+       PixelMode::text,
+       {6, 13}},
       {"class 4 is no sixel", "\x1b[6;13;6t\x1b[?4c", PixelChoice::automatic, false, {}, PixelMode::text, {6, 13}},
-      {"kitty and sixel: kitty", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c", PixelChoice::automatic, false, {}, PixelMode::kitty, {10, 20}},
-      {"forced sixel", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c", PixelChoice::sixel, false, {}, PixelMode::sixel, {10, 20}},
+      {"kitty and sixel: kitty",
+       "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c",
+       PixelChoice::automatic,
+       false,
+       {},
+       PixelMode::kitty,
+       {10, 20}},
+      {"forced sixel",
+       "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c",
+       PixelChoice::sixel,
+       false,
+       {},
+       PixelMode::sixel,
+       {10, 20}},
       {"off", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c", PixelChoice::off, false, {}, PixelMode::text, {10, 20}},
       {"text area only", "\x1b[4;500;800t\x1b[?62;4c", PixelChoice::automatic, false, {}, PixelMode::sixel, {10, 20}},
       {"window size pixels only", "\x1b[?62;4c", PixelChoice::automatic, false, {720, 400}, PixelMode::sixel, {9, 16}},
@@ -244,7 +278,13 @@ TEST(PixelDetection, TheAnswersChooseTheMode) {
       {"forced without a size", "", PixelChoice::kitty, false, {}, PixelMode::text, {}},
       {"no reply within the time-out", "", PixelChoice::automatic, false, {720, 400}, PixelMode::text, {9, 16}},
       {"forced where nothing replied", "", PixelChoice::kitty, false, {720, 400}, PixelMode::kitty, {9, 16}},
-      {"inside tmux", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c", PixelChoice::automatic, true, {}, PixelMode::text, {10, 20}},
+      {"inside tmux",
+       "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c",
+       PixelChoice::automatic,
+       true,
+       {},
+       PixelMode::text,
+       {10, 20}},
       {"inside tmux, forced", "\x1b[6;20;10t\x1b[?62c", PixelChoice::sixel, true, {}, PixelMode::sixel, {10, 20}},
   };
   for (const Case& c : kCases) {

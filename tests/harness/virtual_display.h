@@ -1,5 +1,5 @@
 #pragma once
-// Programs started for the window tests, and an X server of their own.
+// Programs started for the tests that need an X server, and one of their own.
 #include <sys/types.h>
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "tests/e2e_window/virtual_display.h"
+#include "tests/harness/virtual_display.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -54,7 +54,8 @@ int wait_exit(pid_t pid, std::chrono::seconds patience) {
   const auto give_up = Clock::now() + patience;
   for (;;) {
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (Clock::now() >= give_up) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -1,0 +1,302 @@
+// magview in real pixel terminals on a virtual X server: Debian's xterm as a
+// VT340 (sixel) and kitty (its graphics protocol, software OpenGL). Each
+// runs magview in a fresh magazine directory; the terminal's window is
+// grabbed with ImageMagick's import and compared, cell by cell, with the
+// VGA picture of the same screen (from a headless run of the same keys)
+// scaled to the terminal's cells. Tolerance: a cell matches when each of
+// its pixels is within 3 levels a channel of the picture's colour in one
+// of the four blink and cursor phases (sixel speaks colours in percent).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/terminal/pixel_image.h"
+#include "platform/vga_picture.h"
+#include "tests/harness/paths.h"
+#include "tests/harness/picture.h"
+#include "tests/harness/session.h"
+#include "tests/harness/shell.h"
+#include "tests/harness/virtual_display.h"
+#include "viewer/flow.h"
+
+namespace lumo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = std::chrono::seconds(60);
+constexpr int kLevels = 3;
+
+// The screens magview shows on the way: the chooser, after Down, menu 1,
+// and the last one, which stays as text.
+struct Expected {
+  Display medieval;
+  Display ibm;
+  Display menu1;
+  Display last;
+};
+
+Expected expected_screens() {
+  Expected out;
+  Session session;
+  session.copy_in(build_dir() / "magazine");
+  session.at_key_wait([&] { out.medieval = session.display(); });
+  session.key(keys::kDown);
+  session.at_key_wait([&] { out.ibm = session.display(); });
+  session.key(keys::kEnter);
+  session.at_key_wait([&] { out.menu1 = session.display(); });
+  for (int i = 0; i < 7; ++i) session.key(keys::kDown);  // to the exit entry
+  session.key(keys::kEnter);
+  session.run_program([](Runtime& runtime) {
+    Viewer viewer(runtime);
+    run_magview(viewer);
+  });
+  out.last = session.display();
+  return out;
+}
+
+bool near(Rgb a, Rgb b) {
+  return std::abs(a.r - b.r) <= kLevels && std::abs(a.g - b.g) <= kLevels && std::abs(a.b - b.b) <= kLevels;
+}
+
+// Where the 80x25 cells lie in a grab of the terminal's window.
+struct Layout {
+  int pad_x = 0;
+  int pad_y = 0;
+  CellPixels cell;
+};
+
+struct Comparison {
+  int matching = 0;    // cells that show the display in some phase
+  std::string unlike;  // the first few that do not, as "(row,col) "
+  int letters = 0;     // cells that hold a letter or a digit, where fonts differ most
+  int letters_matching = 0;
+};
+
+// up_rows: the grab shows the screen that many rows higher (scrolled up).
+Comparison compare(const RgbImage& grab, const Display& display, const Layout& layout, int up_rows = 0) {
+  std::array<IndexedImage, 4> phases;
+  for (int phase = 0; phase < 4; ++phase) {
+    VgaPicture picture(vga_cell_width_for(layout.cell));
+    picture.update(display, VgaPhase{(phase & 1) != 0, (phase & 2) != 0});
+    phases[static_cast<std::size_t>(phase)] =
+        scale_cells(picture, CellRect{0, 0, Display::kRows, Display::kCols}, layout.cell);
+  }
+  Comparison out;
+  int reported = 0;
+  for (int row = up_rows; row < Display::kRows; ++row) {
+    for (int col = 0; col < Display::kCols; ++col) {
+      bool any = false;
+      for (const IndexedImage& want : phases) {
+        bool same = true;
+        for (int y = row * layout.cell.height; same && y < (row + 1) * layout.cell.height; ++y) {
+          for (int x = col * layout.cell.width; same && x < (col + 1) * layout.cell.width; ++x) {
+            same = near(grab.at(layout.pad_x + x, layout.pad_y + y - up_rows * layout.cell.height),
+                        vga_rgb(want.pixels[static_cast<std::size_t>(y) * want.width + x]));
+          }
+        }
+        any = any || same;
+      }
+      const std::uint8_t ch = display.cells()[static_cast<std::size_t>(row * Display::kCols + col)].ch;
+      if (std::isalnum(ch) != 0) {
+        ++out.letters;
+        if (any) ++out.letters_matching;
+      }
+      if (any) {
+        ++out.matching;
+      } else if (++reported <= 6) {
+        out.unlike += "(" + std::to_string(row + 1) + "," + std::to_string(col + 1) + ") ";
+      }
+    }
+  }
+  return out;
+}
+
+struct Terminal {
+  const char* name;
+  std::vector<std::string> (*command)(const std::string& shell_line);
+  const char* window_class;
+};
+
+// A program's full path, found on PATH (spawn() takes no bare names).
+std::string program_path(const std::string& name) {
+  const ShellRun found = run_shell("command -v " + name);
+  return found.exit_code == 0 ? found.output.substr(0, found.output.find('\n')) : name;
+}
+
+std::vector<std::string> xterm_command(const std::string& line) {
+  return {program_path("xterm"), "-ti", "vt340", "-geometry", "80x25", "-e", "sh", "-c", line};
+}
+
+std::vector<std::string> kitty_command(const std::string& line) {
+  return {program_path("kitty"),
+          "--config",
+          "NONE",
+          "-o",
+          "initial_window_width=80c",
+          "-o",
+          "initial_window_height=25c",
+          "-o",
+          "remember_window_size=no",
+          "sh",
+          "-c",
+          line};
+}
+
+class PixelTerminal : public ::testing::TestWithParam<Terminal> {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(build_dir() / "magazine" / "data.dat")) GTEST_SKIP() << "build/magazine is not built";
+    const std::string tools =
+        std::string("command -v Xvfb && command -v xdotool && command -v import && command -v ") + GetParam().name;
+    if (run_shell(tools).exit_code != 0) {
+      GTEST_SKIP() << "Xvfb, xdotool, import or " << GetParam().name
+                   << " missing (scripts/install-deps.sh installs them)";
+    }
+    ASSERT_FALSE(x_.name().empty()) << "Xvfb did not start";
+    for (const auto& entry : fs::directory_iterator(build_dir() / "magazine"))
+      fs::copy(entry.path(), dir_.path() / entry.path().filename(), fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    if (terminal_ > 0 && wait_exit(terminal_, std::chrono::seconds(0)) < 0) {
+      ::kill(terminal_, SIGTERM);
+      if (wait_exit(terminal_, std::chrono::seconds(10)) < 0) {
+        ::kill(terminal_, SIGKILL);
+        wait_exit(terminal_, std::chrono::seconds(10));
+      }
+    }
+  }
+
+  std::string x(const std::string& args) const { return "DISPLAY=" + x_.name() + " " + args; }
+
+  std::string find_window() {
+    const auto give_up = Clock::now() + kPatience;
+    while (Clock::now() < give_up) {
+      const ShellRun found =
+          run_shell(x("xdotool search --onlyvisible --class " + std::string(GetParam().window_class) + " 2>/dev/null"));
+      if (found.exit_code == 0 && !found.output.empty()) return found.output.substr(0, found.output.find('\n'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+  }
+
+  RgbImage grab(const std::string& window) {
+    const fs::path file = logs_.path() / "grab.png";
+    run_shell(x("import -window " + window + " png24:" + shell_quote(file.string())));
+    return read_png_rgb(file);
+  }
+
+  // The layout under which the grab shows the display best: the cell size
+  // from the window's size less a padding of 0 to 3 pixels a side.
+  static Layout best_layout(const RgbImage& grab, const Display& display, Comparison& best) {
+    Layout chosen;
+    best = Comparison{};
+    for (int pad_x = 0; pad_x <= 3; ++pad_x) {
+      for (int pad_y = 0; pad_y <= 3; ++pad_y) {
+        const Layout layout{
+            pad_x, pad_y,
+            CellPixels{(grab.width - 2 * pad_x) / Display::kCols, (grab.height - 2 * pad_y) / Display::kRows}};
+        if (!layout.cell.known()) continue;
+        const Comparison found = compare(grab, display, layout);
+        if (found.matching > best.matching) {
+          best = found;
+          chosen = layout;
+        }
+      }
+    }
+    return chosen;
+  }
+
+  // Grabs until every cell shows the display; the last comparison's faults.
+  std::string wait_until_shows(const std::string& window, const Display& display, Layout& layout, RgbImage& shot) {
+    const auto give_up = Clock::now() + kPatience;
+    Comparison found;
+    do {
+      shot = grab(window);
+      if (!shot.empty()) {
+        if (!layout.cell.known()) {
+          const Layout tried = best_layout(shot, display, found);
+          if (found.matching == Display::kRows * Display::kCols) layout = tried;
+        } else {
+          found = compare(shot, display, layout);
+        }
+        if (found.matching == Display::kRows * Display::kCols) return {};
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (Clock::now() < give_up);
+    return std::to_string(found.matching) + " cells match; unlike: " + found.unlike;
+  }
+
+  void key(const std::string& window, const std::string& name) {
+    // xterm ignores synthetic events sent to a window: focus it, then type.
+    run_shell(x("xdotool windowfocus --sync " + window + " && " + x("xdotool key " + name)));
+  }
+
+  VirtualDisplay x_;
+  TempDir dir_;  // the magazine directory
+  TempDir logs_;
+  pid_t terminal_ = -1;
+};
+
+TEST_P(PixelTerminal, ShowsTheVgaPictureAndLeavesTextAtTheEnd) {
+  const Expected expected = expected_screens();
+  const fs::path status = logs_.path() / "status";
+  const std::string line = shell_quote((build_dir() / "magview").string()) + " --fast; echo $? > " +
+                           shell_quote(status.string()) + "; exec sleep 600";
+  terminal_ = spawn(GetParam().command(line), dir_.path(),
+                    {x_.env(), "LIBGL_ALWAYS_SOFTWARE=1", "TMUX=", "STY=", "LUMO_PIXELS="}, logs_.path() / "log");
+  ASSERT_GT(terminal_, 0);
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << "no " << GetParam().name << " window appeared";
+
+  Layout layout;
+  RgbImage medieval, ibm, menu, last;
+  ASSERT_EQ(wait_until_shows(window, expected.medieval, layout, medieval), "") << "the chooser's first picture";
+  key(window, "Down");
+  ASSERT_EQ(wait_until_shows(window, expected.ibm, layout, ibm), "") << "the chooser after Down";
+  int changed = 0;  // the alphabets, rows 10 and 11, columns 15 to 65
+  for (int y = 9 * layout.cell.height; y < 11 * layout.cell.height; ++y) {
+    for (int x = 14 * layout.cell.width; x < 65 * layout.cell.width; ++x) {
+      changed += !near(medieval.at(layout.pad_x + x, layout.pad_y + y), ibm.at(layout.pad_x + x, layout.pad_y + y));
+    }
+  }
+  EXPECT_GT(changed, 200) << "Down left the alphabet's pixels as they were";
+
+  key(window, "Return");
+  ASSERT_EQ(wait_until_shows(window, expected.menu1, layout, menu), "") << "menu 1 after the intro";
+  for (int i = 0; i < 7; ++i) key(window, "Down");
+  key(window, "Return");
+  const auto give_up = Clock::now() + kPatience;
+  while (!fs::exists(status) && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(fs::exists(status)) << "magview did not end by the exit entry";
+  EXPECT_EQ(run_shell("cat " + shell_quote(status.string())).output, "0\n");
+  EXPECT_FALSE(fs::exists(dir_.path() / "data"));
+  // The last screen in the terminal's own text cells (scrolled up by the
+  // lines after it, or not): hardly a letter looks as the VGA drew it, as
+  // every one would if its picture were left.
+  last = grab(window);
+  ASSERT_FALSE(last.empty());
+  for (int up_rows = 0; up_rows <= 3; ++up_rows) {
+    const Comparison pictured = compare(last, expected.last, layout, up_rows);
+    ASSERT_GT(pictured.letters, 100) << "the closing screen has text";
+    EXPECT_LT(pictured.letters_matching, pictured.letters / 10)
+        << "the last screen is still a picture, " << up_rows << " rows up";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PixelTerminal,
+                         ::testing::Values(Terminal{"xterm", xterm_command, "xterm"},
+                                           Terminal{"kitty", kitty_command, "kitty"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace lumo::test
