@@ -60,7 +60,8 @@ std::string encode_sixel(const IndexedImage& image) {
   std::array<bool, kColours> used{};
   for (const std::uint8_t pixel : image.pixels) used[pixel] = true;
   for (int colour = 0; colour < kColours; ++colour) {
-    if (used[static_cast<std::size_t>(colour)]) append_register(out, colour, image.palette[static_cast<std::size_t>(colour)]);
+    if (used[static_cast<std::size_t>(colour)])
+      append_register(out, colour, image.palette[static_cast<std::size_t>(colour)]);
   }
   // bits[c][x]: the sixel of colour c at column x in the current band.
   std::vector<std::uint8_t> bits(kColours * width);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/fd_io.h"
-#include "platform/terminal/colour_query.h"
 #include "platform/host_shared/system_clock.h"
+#include "platform/terminal/colour_query.h"
 #include "platform/terminal/kitty_graphics.h"
 
 namespace lumo {

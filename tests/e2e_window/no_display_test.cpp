@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/virtual_display.h"
 #include "tests/harness/paths.h"
 #include "tests/harness/snapshot.h"
 #include "tests/harness/temp_dir.h"
+#include "tests/harness/virtual_display.h"
 
 namespace lumo::test {
 namespace {

@@ -204,6 +204,44 @@ TEST(PixelRenderer, EveryFrameLeavesThePictureOnTheTerminal) {
   }
 }
 
+// Pictureview's mode 13h comes through the same picture: its 256 DAC
+// colours reach the terminal, and the text screen comes back after it.
+TEST(PixelRenderer, Mode13hGoesOutInTheDacColoursAndTextComesBack) {
+  for (const PixelMode mode : {PixelMode::sixel, PixelMode::kitty}) {
+    SCOPED_TRACE(std::string(pixel_mode_name(mode)));
+    const CellPixels cell{9, 18};
+    Display display;
+    fill_randomly(display, 19);
+    PixelRenderer renderer(mode, cell);
+    PixelCanvas canvas(Display::kCols, Display::kRows, cell.width, cell.height);
+    canvas.feed(renderer.frame(display, VgaPhase{}));
+    display.set_video_mode(VideoMode::graphics);
+    std::vector<std::uint8_t> frame(Display::kGraphicsWidth * Display::kGraphicsHeight);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+    display.put_graphics_pixels(frame);
+    canvas.feed(renderer.frame(display, VgaPhase{}));
+    ASSERT_EQ(canvas.errors(), "");
+    VgaPicture picture(9);
+    picture.update(display, VgaPhase{});
+    const IndexedImage want = scale_cells(picture, CellRect{0, 0, Display::kRows, Display::kCols}, cell);
+    int unlike = 0;
+    for (int y = 0; y < want.height; ++y) {
+      for (int x = 0; x < want.width; ++x) {
+        const Rgb expected = picture.palette()[want.pixels[static_cast<std::size_t>(y) * want.width + x]];
+        const Rgb shown = canvas.at(x, y);
+        unlike += std::abs(expected.r - shown.r) > 2 || std::abs(expected.g - shown.g) > 2 ||
+                  std::abs(expected.b - shown.b) > 2;
+      }
+    }
+    EXPECT_EQ(unlike, 0);
+    display.set_video_mode(VideoMode::text);
+    canvas.feed(renderer.frame(display, VgaPhase{}));
+    VgaPicture text(9);
+    text.update(display, VgaPhase{});
+    EXPECT_EQ(canvas_mismatches(canvas, text, cell), "");
+  }
+}
+
 TEST(PixelRenderer, PhaseEdgesMatterOnlyForBlinkingCellsOrAVisibleCursor) {
   Display display;
   display.put(1, 1, ' ', 0x07);
