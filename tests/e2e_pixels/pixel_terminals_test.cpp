@@ -46,22 +46,10 @@ struct Expected {
 };
 
 Expected expected_screens() {
-  Expected out;
-  Session session;
-  session.copy_in(build_dir() / "magazine");
-  session.at_key_wait([&] { out.medieval = session.display(); });
-  session.key(keys::kDown);
-  session.at_key_wait([&] { out.ibm = session.display(); });
-  session.key(keys::kEnter);
-  session.at_key_wait([&] { out.menu1 = session.display(); });
-  for (int i = 0; i < 7; ++i) session.key(keys::kDown);  // to the exit entry
-  session.key(keys::kEnter);
-  session.run_program([](Runtime& runtime) {
-    Viewer viewer(runtime);
-    run_magview(viewer);
-  });
-  out.last = session.display();
-  return out;
+  std::vector<Key> to_exit(7, keys::kDown);  // from the first entry to the exit entry
+  to_exit.push_back(keys::kEnter);
+  const MagviewScreens screens = magview_screens({{keys::kDown}, {keys::kEnter}, to_exit});
+  return Expected{screens.at_waits.at(0), screens.at_waits.at(1), screens.at_waits.at(2), screens.last};
 }
 
 bool near(Rgb a, Rgb b) {

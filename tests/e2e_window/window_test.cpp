@@ -49,17 +49,8 @@ struct Expected {
 };
 
 Expected expected_screens() {
-  Expected out;
-  Session session;
-  session.copy_in(build_dir() / "magazine");
-  session.at_key_wait([&] { out.medieval = session.display(); });
-  session.key(keys::kDown);
-  session.at_key_wait([&] { out.ibm = session.display(); });
-  session.run_program([](Runtime& runtime) {
-    Viewer viewer(runtime);
-    run_magview(viewer);
-  });
-  return out;
+  const MagviewScreens screens = magview_screens({{keys::kDown}});
+  return Expected{screens.at_waits.at(0), screens.at_waits.at(1)};
 }
 
 class MagviewWindow : public ::testing::Test {

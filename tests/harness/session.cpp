@@ -4,6 +4,9 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "tests/harness/paths.h"
+#include "viewer/flow.h"
+
 namespace lumo::test {
 
 std::ostream& operator<<(std::ostream& out, const RunResult& result) {
@@ -101,6 +104,23 @@ RunResult Session::run_program(const std::function<void(Runtime&)>& program, Fai
     result.hot_key = handover.key;
   }
   return result;
+}
+
+MagviewScreens magview_screens(const std::vector<std::vector<Key>>& key_groups) {
+  MagviewScreens out;
+  Session session;
+  session.copy_in(build_dir() / "magazine");
+  for (const std::vector<Key>& group : key_groups) {
+    session.at_key_wait([&] { out.at_waits.push_back(session.display()); });
+    for (const Key key : group) session.key(key);
+  }
+  session.at_key_wait([&] { out.at_waits.push_back(session.display()); });
+  session.run_program([](Runtime& runtime) {
+    Viewer viewer(runtime);
+    run_magview(viewer);
+  });
+  out.last = session.display();
+  return out;
 }
 
 }  // namespace lumo::test

@@ -105,4 +105,13 @@ class Session {
   int key_waits_ = 0;
 };
 
+// What a headless magview shows in a fresh copy of the built magazine: the
+// screen at each key wait, one before each group of keys (and one after the
+// last group, if another wait comes), and the screen it ends on.
+struct MagviewScreens {
+  std::vector<Display> at_waits;
+  Display last;
+};
+MagviewScreens magview_screens(const std::vector<std::vector<Key>>& key_groups);
+
 }  // namespace lumo::test
