@@ -22,13 +22,13 @@ std::vector<int> nearest(int to, int from) {
 
 }  // namespace
 
-PictureFit fit_picture(int window_w, int window_h, PixelAspect aspect, int picture_w, int picture_h) {
+PictureFit fit_picture(int window_w, int window_h, PixelAspect aspect, int picture_w, int picture_h, FitRule rule) {
   PictureFit fit;
   if (window_w <= 0 || window_h <= 0) return fit;
   int step_w = 0, step_h = 0;
   step_size(aspect, picture_w, picture_h, step_w, step_h);
   const int steps = std::min(window_w / step_w, window_h / step_h);
-  if (steps >= 1) {
+  if (steps >= 1 && rule == FitRule::whole_steps) {
     fit.w = step_w * steps;
     fit.h = step_h * steps;
   } else if (static_cast<long long>(window_w) * step_h <= static_cast<long long>(window_h) * step_w) {

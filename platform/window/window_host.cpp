@@ -1,6 +1,7 @@
 #include "platform/window/window_host.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -96,6 +97,31 @@ int connection_fd_of(SDL_Window* window, wl_display*& wayland) {
   }
 #endif
   return -1;
+}
+
+// True when a window manager that speaks EWMH runs (Wayland: the
+// compositor): SDL's full screen is a request to it.
+bool window_manager_runs(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return true;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) {
+    ::Display* x = info.info.x11.display;
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                          &count, &after, &data) == Success &&
+                       count == 1;
+    if (data != nullptr) XFree(data);
+    return found;
+  }
+#endif
+  return true;
 }
 
 // True while SDL holds a key down: on Wayland the key's repeats are made by
@@ -270,7 +296,8 @@ void WindowHost::draw(PixelRect changed, bool whole) {
     surface_w_ = surface->w;
     surface_h_ = surface->h;
     stop_server_blink();  // its child window stands where the old layout had the cells
-    fit_ = fit_picture(surface->w, surface->h, aspect_, picture_.width(), picture_.height());
+    fit_ = fit_picture(surface->w, surface->h, aspect_, picture_.width(), picture_.height(),
+                       full_screen_ ? FitRule::fill : FitRule::whole_steps);
     fit_picture_w_ = picture_.width();
     whole = true;
   }
@@ -307,6 +334,34 @@ void WindowHost::draw(PixelRect changed, bool whole) {
   ++frames_;
 }
 
+void WindowHost::toggle_full_screen() {
+  if (!full_screen_) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    // With nobody to honour SDL's request, the window is made to cover
+    // its display by hand (SDL would only believe it did).
+    full_screen_by_hand_ = !window_manager_runs(window_);
+    if (full_screen_by_hand_) {
+      SDL_Rect bounds{0, 0, 0, 0};
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds);
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+      SDL_RaiseWindow(window_);
+    } else {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+  } else if (full_screen_by_hand_) {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+  }
+  full_screen_ = !full_screen_;
+  surface_ = nullptr;  // lays the picture out again: filling the screen, or by whole steps
+}
+
 void WindowHost::handle_key(const SDL_KeyboardEvent& key) {
   events_may_wait_ = true;  // what the window manager answers to a change
   const SDL_Keycode sym = key.keysym.sym;
@@ -318,8 +373,7 @@ void WindowHost::handle_key(const SDL_KeyboardEvent& key) {
       aspect_ = aspect_ == PixelAspect::monitor ? PixelAspect::square : PixelAspect::monitor;
       surface_ = nullptr;  // lays the picture out again
     } else {
-      const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      toggle_full_screen();
     }
     redraw_whole_ = true;
     return;

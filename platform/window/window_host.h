@@ -74,12 +74,16 @@ class WindowHost : public Host {
   // Where the reader looks, from the window's focus and whether it is shown:
   // unfocused, the cursor stands lit and wakes nothing (platform/blink_schedule.h).
   Attention attention() const { return attention_; }
+  bool full_screen() const { return full_screen_; }
 
  private:
   // Shows the attached display, which is screen, until a key or the end.
   void hold_last_picture(const Display& screen);
   void handle(const SDL_Event& event);
   void handle_key(const SDL_KeyboardEvent& key);
+  // Alt+Enter: full screen, the picture as large as it goes, or back to
+  // the window as it was.
+  void toggle_full_screen();
   void handle_text(const char* utf8);
   void pump_events();
   void set_attention(Attention attention);
@@ -120,6 +124,9 @@ class WindowHost : public Host {
   bool blink_rect_valid_ = false;
   PixelRect server_blink_rect_;  // the picture pixels the server blinks
   PixelRect stopped_rect_;       // where the server blinked last: redrawn with the next frame
+  bool full_screen_ = false;
+  bool full_screen_by_hand_ = false;  // no window manager: moved and sized ourselves
+  SDL_Rect windowed_{0, 0, 0, 0};      // where the window stood before
   PictureFit fit_;
   SDL_Surface* surface_ = nullptr;  // the window's, as last laid out
   int surface_w_ = 0;

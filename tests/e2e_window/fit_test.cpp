@@ -47,6 +47,29 @@ TEST(PictureFit, WholeStepsCentredOnBlackElseTheLargestOfTheSameAspect) {
   EXPECT_EQ(fit_picture(0, 0, PixelAspect::monitor).w, 0);
 }
 
+TEST(PictureFit, AFullScreenIsFilledAtTheLargestSizeOfTheAspectCentredOnBlack) {
+  struct Case {
+    int screen_w, screen_h;
+    PixelAspect aspect;
+    int x, y, w, h;
+  };
+  constexpr Case kCases[] = {
+      {1024, 768, PixelAspect::monitor, 0, 0, 1024, 768},   {1920, 1080, PixelAspect::monitor, 240, 0, 1440, 1080},
+      {1280, 1024, PixelAspect::monitor, 0, 32, 1280, 960}, {1366, 768, PixelAspect::square, 0, 5, 1366, 758},
+  };
+  for (const Case& c : kCases) {
+    const PictureFit fit = fit_picture(c.screen_w, c.screen_h, c.aspect, 720, 400, FitRule::fill);
+    const std::string where = std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h);
+    EXPECT_EQ(fit.x, c.x) << where;
+    EXPECT_EQ(fit.y, c.y) << where;
+    EXPECT_EQ(fit.w, c.w) << where;
+    EXPECT_EQ(fit.h, c.h) << where;
+    // nearest: every picture pixel shows, none is blended
+    for (int x = 0; x < 720; ++x) ASSERT_GE(std::count(fit.source_x.begin(), fit.source_x.end(), x), 1) << where;
+    for (int y = 0; y < 400; ++y) ASSERT_GE(std::count(fit.source_y.begin(), fit.source_y.end(), y), 1) << where;
+  }
+}
+
 TEST(PictureFit, TheWindowOpensAtTheLargestWholeStepThatFits) {
   int w = 0, h = 0;
   default_window_size(1856, 1016, PixelAspect::monitor, w, h);  // a 1920x1080 screen less a margin

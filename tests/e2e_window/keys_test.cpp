@@ -96,9 +96,9 @@ TEST_F(WindowKeys, HotKeysAreTrappedAsInATerminal) {
 TEST_F(WindowKeys, AltEnterTogglesFullScreenAndReachesNoProgram) {
   send({key_down(SDLK_RETURN, KMOD_LALT)});
   EXPECT_TRUE(queued().empty());
-  EXPECT_NE(SDL_GetWindowFlags(host_.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  EXPECT_TRUE(host_.full_screen());
   send({key_down(SDLK_RETURN, KMOD_RALT)});
-  EXPECT_EQ(SDL_GetWindowFlags(host_.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  EXPECT_FALSE(host_.full_screen());
   // Text typed with Alt held stays with the window too.
   SDL_SetModState(KMOD_LALT);
   send({text("x")});
