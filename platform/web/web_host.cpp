@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/pc_keys.h"
+#include "platform/screen_lines.h"
 #include "platform/screen_state.h"
 #include "platform/web/dom_keys.h"
 
@@ -50,6 +51,10 @@ EM_JS(double, lumo_local_seconds_since_midnight, (), {
 });
 
 EM_JS(void, lumo_offer_file, (const char* path), { Module.lumo.offerFile(UTF8ToString(path)); });
+
+// Row `row` (1-25) of the text beside the canvas; bar: it holds a highlight bar.
+EM_JS(void, lumo_show_line, (int row, const char* text, int bar),
+      { Module.lumo.showLine(row, UTF8ToString(text), bar != 0); });
 
 EM_JS(void, lumo_beep, (), { Module.lumo.beep(); });
 
@@ -113,6 +118,21 @@ void WebHost::offer_new_files() {
   }
 }
 
+void WebHost::show_text() {
+  if (display_ == nullptr || (text_shown_ && display_->generation() == text_generation_)) return;
+  text_generation_ = display_->generation();
+  for (int row = 1; row <= Display::kRows; ++row) {
+    const auto at = static_cast<std::size_t>(row - 1);
+    std::string line = screen_line(*display_, row);
+    const bool bar = row_has_bar(*display_, row);
+    if (text_shown_ && line == shown_lines_[at] && bar == shown_bars_[at]) continue;
+    lumo_show_line(row, line.c_str(), bar ? 1 : 0);
+    shown_lines_[at] = std::move(line);
+    shown_bars_[at] = bar;
+  }
+  text_shown_ = true;
+}
+
 void WebHost::frame(std::int64_t due_us) {
   if (keyboard_ != nullptr) take_keys();
   const std::int64_t now = now_us();
@@ -135,6 +155,9 @@ void WebHost::wait(std::int64_t deadline_us, WaitReason reason) {
     offer_new_files();
     take_keys();
     if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
+    // The text follows the screen when it waits for the reader, not every
+    // frame of an animation: a screen reader hears what stands.
+    if (reason == WaitReason::key) show_text();
     const std::int64_t now = now_us();
     if (now >= deadline_us) return;
     // The blink's edges are the only wakes besides keys, the deadline and a
@@ -155,6 +178,7 @@ void WebHost::beep() { lumo_beep(); }
 
 void WebHost::finish() {
   present();
+  show_text();
   offer_new_files();
 }
 

@@ -3,12 +3,14 @@
 // from the page's keyboard events, the browser's clocks. A wait hands the
 // browser its turn (Asyncify unwinds the program's stack and rewinds it when
 // a key or the wake time comes), so the programs stay blocking step lists.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/host.h"
 #include "platform/vga_picture.h"
 
@@ -48,6 +50,9 @@ class WebHost : public Host {
   void present_at(std::int64_t now);
   void take_keys();
   void offer_new_files();
+  // Hands the page the rows whose text (or bar) changed since last time:
+  // the text beside the canvas for screen readers and copying.
+  void show_text();
 
   std::filesystem::path magazine_dir_;
   std::set<std::string> files_at_start_;
@@ -58,6 +63,10 @@ class WebHost : public Host {
   std::vector<std::uint8_t> drawn_state_;
   std::vector<std::uint8_t> rgba_;
   Attention attention_;
+  std::uint64_t text_generation_ = 0;
+  bool text_shown_ = false;
+  std::array<std::string, Display::kRows> shown_lines_;
+  std::array<bool, Display::kRows> shown_bars_{};
 };
 
 }  // namespace lumo
