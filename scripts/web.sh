@@ -1,15 +1,18 @@
 #!/bin/sh
-# Builds the magazine's page into build/web/ (index.html, page.js, lumo.js,
-# lumo.wasm, data.dat, kvx.com): the core compiled to WebAssembly with
-# Debian's emscripten, the C libraries built from Debian's source packages
-# (kept in build/web-libs/, so a rerun only rebuilds what changed).
+# Builds the magazine's page into build/web/ (index.html, its manifest and
+# service worker, and content-hashed page.js, lumo.js, lumo.wasm, data.dat,
+# kvx.com and icons, each with gzip and brotli copies): the core compiled to
+# WebAssembly with Debian's emscripten, the C libraries built from Debian's
+# source packages (kept in build/web-libs/, so a rerun only rebuilds what
+# changed).
 set -e
 cd "$(dirname "$0")/.."
 command -v emcc >/dev/null || { echo "web: emcc missing (scripts/install-deps.sh installs emscripten)" >&2; exit 1; }
 # Debian's emscripten finds its JavaScript tools among Debian's node modules.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 jobs=${WEB_JOBS:-$(nproc)}
-# Runs a step with its output shown only when it fails.
+# Runs a step with its output shown only when it fails (the builds show
+# their progress as they go).
 quietly() {
   log=$(mktemp "${TMPDIR:-/tmp}/lumo-web.XXXXXX")
   if ! "$@" >"$log" 2>&1; then
@@ -21,20 +24,19 @@ quietly() {
   rm -f "$log"
 }
 
-# The native build makes the issue (data.dat, kvx.com) and the ROM font.
+echo "web: the native build's issue (data.dat, kvx.com) and ROM font, in build/"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-quietly cmake --build build --parallel "$jobs" --target magazine platform
+cmake --build build --parallel "$jobs" --target magazine platform
 
 WEB_JOBS=$jobs sh web/build_libs.sh build/web-libs/src build/web-libs/prefix
 
+echo "web: the programs compiled to WebAssembly (lumo.js, lumo.wasm), in build/web-build/"
 if [ ! -f build/web-build/build.ninja ]; then
   quietly emcmake cmake -S web -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DLUMO_WEB_PREFIX="$PWD/build/web-libs/prefix" \
     -DLUMO_ROM_FONT_CPP="$PWD/build/platform/generated/rom_font.cpp"
 fi
-quietly cmake --build build/web-build --parallel "$jobs"
+cmake --build build/web-build --parallel "$jobs"
 
-mkdir -p build/web
-cp web/page/index.html web/page/page.js build/web-build/lumo.js \
-  build/web-build/lumo.wasm build/magazine/data.dat build/magazine/kvx.com build/web/
-echo "web: build/web/ ($(du -cb build/web/* | tail -n 1 | cut -f 1) bytes)"
+python3 web/publish.py web/page build/web-build build/magazine build/web
+echo "web: build/web/ ($(du -cb $(find build/web -type f ! -name '*.gz' ! -name '*.br') | tail -n 1 | cut -f 1) bytes, compressed copies aside)"

@@ -57,6 +57,8 @@ quietly() {
 }
 
 done_already() { [ -f "$prefix/.built-$1" ]; }
+# Said before each library's build: the first build takes minutes.
+building() { echo "web: building $1 for WebAssembly from Debian's source package, into $prefix"; }
 mark_done() { touch "$prefix/.built-$1"; }
 
 # Compiles the listed C files of directory $2 into $prefix/lib/lib$1.a.
@@ -73,6 +75,7 @@ compile_into() {
 }
 
 if ! done_already zlib; then
+  building zlib
   fetch zlib
   src="$work/zlib"
   CFLAGS_EXTRA="-DHAVE_UNISTD_H -DHAVE_STDARG_H" compile_into z "$src" adler32.c compress.c crc32.c deflate.c gzclose.c gzlib.c \
@@ -82,6 +85,7 @@ if ! done_already zlib; then
 fi
 
 if ! done_already giflib; then
+  building giflib
   fetch giflib
   src="$work/giflib"
   CFLAGS_EXTRA= compile_into gif "$src" dgif_lib.c egif_lib.c gifalloc.c gif_err.c gif_font.c \
@@ -91,6 +95,7 @@ if ! done_already giflib; then
 fi
 
 if ! done_already libpng; then
+  building libpng
   fetch libpng1.6
   rm -rf "$work/libpng-build"
   quietly emcmake cmake -S "$work/libpng1.6" -B "$work/libpng-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -103,6 +108,7 @@ if ! done_already libpng; then
 fi
 
 if ! done_already libxmp; then
+  building libxmp
   fetch libxmp
   src="$work/libxmp"
   cd "$src"
@@ -115,6 +121,7 @@ if ! done_already libxmp; then
 fi
 
 if ! done_already libarchive; then
+  building libarchive
   fetch libarchive
   rm -rf "$work/libarchive-build"
   # Makefiles, not Ninja: under Emscripten the shared and the static library

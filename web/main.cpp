@@ -18,8 +18,7 @@
 #include "textedition/textedition.h"
 #include "viewer/flow.h"
 
-EM_JS(void, lumo_offer_edition, (const char* path),
-      { Module.lumo.offerFile(UTF8ToString(path), '(the plain-text edition, made here by textedition)'); });
+EM_JS(void, lumo_offer_edition, (const char* path), { Module.lumo.offerFile(UTF8ToString(path)); });
 
 EM_JS(void, lumo_program_ended, (int exit_code), { Module.lumo.programEnded(exit_code); });
 

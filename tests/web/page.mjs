@@ -9,23 +9,43 @@ import { fileURLToPath } from 'node:url';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const webDir = path.join(root, 'build/web');
+// The issue the page was built from (build/web/ has it under hashed names).
+export const issueDir = path.join(root, 'build/magazine');
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml', '.png': 'image/png',
+};
 
-// A static server for build/web/ on 127.0.0.1, on a free port.
-export async function serve(dir = webDir) {
+// A static server for build/web/ on 127.0.0.1, on a free port, below the
+// path `prefix` ('/a/b/': the page at http://127.0.0.1:PORT/a/b/), as a
+// static host serves it: a file's brotli or gzip copy where the browser
+// takes one. `sent` counts the bytes each path's bodies took on the wire;
+// `failed` lists the requests it could not answer.
+export async function serve(dir = webDir, prefix = '/') {
+  const sent = {};
+  const failed = [];
   const server = http.createServer((request, response) => {
-    const name = path.normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    const url = new URL(request.url, 'http://x');
+    const refuse = (status) => { failed.push(`${status} ${url.pathname}`); response.writeHead(status); response.end(); };
+    if (!url.pathname.startsWith(prefix)) { refuse(404); return; }
+    const name = path.normalize(decodeURIComponent(url.pathname.slice(prefix.length - 1)));
     const file = path.join(dir, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(dir + path.sep)) { response.writeHead(403); response.end(); return; }
-    fs.readFile(file, (error, bytes) => {
-      if (error) { response.writeHead(404); response.end(); return; }
-      response.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+    if (!file.startsWith(dir + path.sep)) { refuse(403); return; }
+    const accepted = request.headers['accept-encoding'] || '';
+    const encoding = [['br', '.br'], ['gzip', '.gz']].find(([token, suffix]) =>
+      accepted.includes(token) && fs.existsSync(file + suffix));
+    fs.readFile(encoding ? file + encoding[1] : file, (error, bytes) => {
+      if (error) { refuse(404); return; }
+      const headers = { 'content-type': types[path.extname(file)] || 'application/octet-stream', vary: 'accept-encoding' };
+      if (encoding) headers['content-encoding'] = encoding[0];
+      response.writeHead(200, headers);
       response.end(bytes);
+      sent[url.pathname] = (sent[url.pathname] || 0) + bytes.length;
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+  return { server, url: `http://127.0.0.1:${server.address().port}${prefix}`, sent, failed };
 }
 
 export function launch() {
@@ -35,9 +55,10 @@ export function launch() {
   });
 }
 
-// A fresh page on the magazine, with every console error and page error kept.
-export async function openMagazine(browser, url) {
-  const context = await browser.newContext({ acceptDownloads: true });
+// A fresh page on the magazine, with every console error and page error
+// kept; options: more of the context's (a phone's viewport and touch).
+export async function openMagazine(browser, url, options = {}) {
+  const context = await browser.newContext({ acceptDownloads: true, ...options });
   const page = await context.newPage();
   const errors = [];
   page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });

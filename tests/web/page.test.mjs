@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launch, openMagazine, press, readState, root, screenOf, screenText, serve, waitForKeyWait, waitForScreen, webDir }
+import { issueDir, launch, openMagazine, press, readState, root, screenOf, screenText, serve, waitForKeyWait, waitForScreen, webDir }
   from './page.mjs';
 
 const kRule = '■─ ── ─ ───';  // the frames' rule lines
@@ -16,7 +16,7 @@ let site;
 let browser;
 
 before(async () => {
-  assert.ok(fs.existsSync(path.join(webDir, 'lumo.wasm')), 'build/web/ is missing: run sh scripts/web.sh');
+  assert.ok(fs.existsSync(path.join(webDir, 'index.html')), 'build/web/ is missing: run sh scripts/web.sh');
   site = await serve();
   browser = await launch();
 });
@@ -245,7 +245,7 @@ test('F1 on the extraction screen offers bv.exe and bv.doc for download', async 
     const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
     assert.equal(download.suggestedFilename(), name);
     const bytes = fs.readFileSync(await download.path());
-    const inArchive = execFileSync('unzip', ['-p', path.join(webDir, 'data.dat'), name]);
+    const inArchive = execFileSync('unzip', ['-p', path.join(issueDir, 'data.dat'), name]);
     assert.ok(bytes.equals(inArchive), `${name} is not the archive's`);
   }
   assert.deepEqual(errors, []);
@@ -256,13 +256,13 @@ test('the page offers data.dat and the plain-text edition that textedition makes
   const { page, context, errors } = await openMagazine(browser, site.url);
   const [archive] = await Promise.all([page.waitForEvent('download'), page.locator('#downloads a[download]').first().click()]);
   assert.equal(archive.suggestedFilename(), 'data.dat');
-  assert.ok(fs.readFileSync(await archive.path()).equals(fs.readFileSync(path.join(webDir, 'data.dat'))));
+  assert.ok(fs.readFileSync(await archive.path()).equals(fs.readFileSync(path.join(issueDir, 'data.dat'))));
 
   const link = page.locator('#downloads a[download="lumo01.asc"]');
   await link.waitFor();
   const [edition] = await Promise.all([page.waitForEvent('download'), link.click()]);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lumo-edition-'));
-  for (const name of ['data.dat', 'kvx.com']) fs.copyFileSync(path.join(webDir, name), path.join(dir, name));
+  for (const name of ['data.dat', 'kvx.com']) fs.copyFileSync(path.join(issueDir, name), path.join(dir, name));
   execFileSync(path.join(root, 'build/textedition'), { cwd: dir, stdio: ['ignore', 'ignore', 'inherit'] });
   const native = fs.readFileSync(path.join(dir, 'lumo01.asc'));
   fs.rmSync(dir, { recursive: true });

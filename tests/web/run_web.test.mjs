@@ -9,7 +9,7 @@ import net from 'node:net';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { launch, openMagazine, root, waitForScreen, webDir } from './page.mjs';
+import { issueDir, launch, openMagazine, root, waitForScreen } from './page.mjs';
 
 async function freePort() {
   const server = net.createServer();
@@ -90,8 +90,9 @@ test('run.sh --web serves the page the magazine starts from, and Ctrl-C ends it 
     browser = await launch();
     const { page, context, errors } = await openMagazine(browser, url);
     await waitForScreen(page, 'THE LUMO MAGAZINE');
-    const served = await page.evaluate(async () => Array.from(new Uint8Array(await (await fetch('data.dat')).arrayBuffer())));
-    assert.ok(Buffer.from(served).equals(fs.readFileSync(path.join(webDir, 'data.dat'))), 'it served another data.dat');
+    const served = await page.evaluate(async () =>
+      Array.from(new Uint8Array(await (await fetch(document.querySelector('a[download="data.dat"]').href)).arrayBuffer())));
+    assert.ok(Buffer.from(served).equals(fs.readFileSync(path.join(issueDir, 'data.dat'))), 'it served another data.dat');
     assert.deepEqual(errors, []);
     await context.close();
   } finally {

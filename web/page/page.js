@@ -1,7 +1,8 @@
 // The page's side of the magazine: fetches the magazine directory into the
-// program's file system, draws the pictures the program hands over, queues
-// the keyboard's keys as PC keys, plays the module player's sound and
-// offers what the reader takes away. lumo.js (the program) loads after this.
+// program's file system, draws the pictures the program hands over, shows
+// the screen's text beside them, queues the keyboard's (and the on-screen
+// keys') keys as PC keys, plays the module player's sound and offers what
+// the reader takes away. lumo.js (the program) loads after this.
 'use strict';
 
 (() => {
@@ -12,6 +13,10 @@
   const context2d = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const status = document.getElementById('status');
   const downloads = document.getElementById('downloads');
+  const textLines = document.getElementById('text');
+  // The build's file names (content-hashed) by their plain names.
+  const files = JSON.parse(document.getElementById('files').textContent);
+  const fileName = (name) => files[name] || name;
   const magazine = {};  // name -> bytes, as fetched
 
   // Key events go to the program as they came (the modifiers, the key and
@@ -21,6 +26,7 @@
 
   function queueKey(key, code, shift, ctrl, alt) {
     keyEvents.push(String((shift ? 1 : 0) | (ctrl ? 2 : 0) | (alt ? 4 : 0)) + key + '\n' + code);
+    ++lumo.keysSent;
     if (wake) wake();
   }
 
@@ -30,16 +36,27 @@
     if (audio && audio.context.state === 'suspended') audio.context.resume();
   }
 
+  // Typing goes to something else only in what takes text.
+  const takesText = (element) => element instanceof Element &&
+    (element.isContentEditable || element.closest('input, textarea, select, [contenteditable]') !== null);
+
   // The browser keeps its own chords (the system's Meta ones, and Ctrl with
-  // these: reload, tabs, windows, the address bar, find, zoom).
+  // these: reload, tabs, windows, the address bar, find, zoom), and Ctrl
+  // with anything while text is selected (copying it).
   const browserCtrlKeys = new Set(['r', 't', 'w', 'n', 'q', 'l', 'f', '+', '-', '=', '0']);
   const modifierKeys = ['Shift', 'Control', 'Alt'];
-  canvas.addEventListener('keydown', (event) => {
-    startAudio();  // sound may start only after a gesture of the reader's
+  // The magazine has the keyboard wherever the page's focus is (a link just
+  // clicked, the page's text), but in a field that takes text. Tab moves
+  // the focus as on any page: the magazine reads no Tab, and a keyboard
+  // reader gets out of the screen to the downloads.
+  document.addEventListener('keydown', (event) => {
+    if (takesText(event.target) || event.key === 'Tab') return;
     if (event.metaKey || event.isComposing) return;
     if (event.ctrlKey && !event.altKey && browserCtrlKeys.has(event.key.toLowerCase())) return;
+    if (event.ctrlKey && !document.getSelection().isCollapsed) return;
     const modifier = modifierKeys.includes(event.key);
     if (modifier && event.repeat) return;
+    startAudio();  // sound may start only after a gesture of the reader's
     queueKey(event.key, event.code, event.shiftKey, event.ctrlKey, event.altKey);
     if (!modifier) event.preventDefault();  // F1 is the magazine's, not the browser's help
   });
@@ -57,21 +74,91 @@
   window.addEventListener('blur', () => { windowFocused = false; attentionChanged(); });
   document.addEventListener('visibilitychange', attentionChanged);
   canvas.addEventListener('pointerdown', () => { canvas.focus(); startAudio(); });
+  // A click elsewhere (a download, the page's text) gives the focus back to
+  // the screen, but not from a field that takes text or away from a selection.
+  document.addEventListener('click', (event) => {
+    if (takesText(event.target) || takesText(document.activeElement)) return;
+    if (!document.getSelection().isCollapsed) return;
+    canvas.focus({ preventScroll: true });
+  });
 
-  function offer(name, bytes, note) {
+  // The on-screen keys: sent on the touch itself (no wait for the click),
+  // and on a click without one (a screen reader's or a mouse's). The focus
+  // stays where it was.
+  const keys = document.getElementById('keys');
+  // The key event the keyboard gives for the button's key ("any key": a
+  // lone Shift, a press that queues nothing).
+  function pressButton(button) {
+    startAudio();
+    queueKey(button.dataset.key, button.dataset.code, button.dataset.key === 'Shift', false, false);
+  }
+  let touched = null;
+  keys.addEventListener('pointerdown', (event) => {
+    const button = event.target.closest('button[data-key]');
+    if (!button) return;
+    event.preventDefault();
+    touched = button;
+    pressButton(button);
+  });
+  keys.addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-key]');
+    if (!button) return;
+    if (touched === button) touched = null;
+    else pressButton(button);
+  });
+  const touchScreen = () => navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
+  document.documentElement.classList.toggle('touch', touchScreen());
+
+  // The screen's text: one line a row, changed only where the screen changed.
+  const lineOf = [];
+  for (let row = 0; row < 25; ++row) lineOf.push(textLines.appendChild(document.createElement('p')));
+  function showLine(row, text, bar) {
+    const line = lineOf[row - 1];
+    line.textContent = text;
+    line.classList.toggle('bar', bar);
+    if (bar) {
+      const said = line.appendChild(document.createElement('span'));
+      said.className = 'unseen';
+      said.textContent = ' (highlighted)';
+    }
+  }
+
+  // What a reader needs to know of each file the magazine leaves behind.
+  const dosrun = (command, more = '') => `a program of the emulated PC: ${more}` +
+    `<code>dosrun --play '${command}'</code> runs it (see below).`;
+  const notes = {
+    'lumo01.asc': 'the plain-text edition, made here by textedition. Its text is in code page 437, the PC\'s ' +
+      'character set of 1996: <code>iconv -f CP437 -t UTF-8 lumo01.asc | less</code> reads it in a terminal of today.',
+    'bv.exe': dosrun('bv.exe rv.sac', 'BLOODVIEW, the picture viewer; with rv.sac from data.dat beside it, '),
+    'pv.exe': dosrun('pv.exe 1.gif', 'Pictureview, the GIF viewer (a key ends it); with 1.gif from data.dat beside it, '),
+    'cp.EXE': dosrun('cp.EXE 2.S3M', 'Cubic Player, the module player (Escape ends it); with a module from data.dat beside it, '),
+    'dos4gw.exe': 'the module player\'s run-time of old, which cp.EXE looks for beside it.',
+  };
+  const noteOf = (name) => notes[name] ||
+    (/\.doc$/.test(name) ? 'a few lines on the program beside it, in code page 437 (read it with iconv as lumo01.asc).' :
+      'a copy the magazine made.');
+
+  function offer(name, bytes) {
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     link.download = name;
     link.textContent = name;
     const item = document.createElement('li');
     item.className = 'taken';
-    item.append(link);
-    if (note) item.append(' ' + note);
+    const note = document.createElement('span');
+    note.innerHTML = ': ' + noteOf(name);
+    item.append(link, note);
     downloads.append(item);
+  }
+
+  function litPixel(rgba) {
+    for (let i = 0; i < rgba.length; i += 4) if (rgba[i] | rgba[i + 1] | rgba[i + 2]) return true;
+    return false;
   }
 
   const lumo = {
     frames: 0,
+    keysSent: 0,  // keys the page has handed the magazine (the tests count them)
     audioFramesQueued: 0,
     ended: false,
     exitCode: null,
@@ -84,10 +171,9 @@
       }
       context2d.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), x, y);
       ++lumo.frames;
-      if (lumo.frames === 1) {
-        lumo.firstFrameMs = performance.now();  // since the page's navigation began
-        status.textContent = '';
-      }
+      if (lumo.frames === 1) status.textContent = '';
+      // The first frame a reader sees something in, not the first black one.
+      if (lumo.firstFrameMs === undefined && litPixel(rgba)) lumo.firstFrameMs = performance.now();  // since navigation began
     },
     waitingForKey: false,  // the program waits in a key poll now
     focused: false,
@@ -104,9 +190,8 @@
       });
     },
     takeKeyEvent() { return keyEvents.length > 0 ? keyEvents.shift() : null; },
-    offerFile(path, note = '(copied by the magazine)') {
-      offer(path.slice(path.lastIndexOf('/') + 1), Module.FS.readFile(path), note);
-    },
+    offerFile(path) { offer(path.slice(path.lastIndexOf('/') + 1), Module.FS.readFile(path)); },
+    showLine,
     programEnded(code) {
       lumo.ended = true;
       lumo.exitCode = code;
@@ -161,10 +246,11 @@
     canvas,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
+    locateFile: (name) => fileName(name),
     preRun: [() => {
       Module.addRunDependency('magazine');
       Promise.all(['data.dat', 'kvx.com'].map((name) =>
-        fetch(name).then((response) => {
+        fetch(fileName(name)).then((response) => {
           if (!response.ok) throw new Error(name + ': ' + response.status);
           return response.arrayBuffer();
         }).then((bytes) => { magazine[name] = new Uint8Array(bytes); })))
@@ -177,4 +263,12 @@
         .catch((error) => { status.textContent = 'The magazine could not be loaded: ' + error.message; });
     }],
   };
+
+  // A copy for reading offline and for installing the page as an app
+  // (sw.js), made once the page has loaded; none from a file: URL.
+  if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch((error) => console.warn('no offline copy: ' + error.message));
+    });
+  }
 })();
