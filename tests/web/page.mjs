@@ -39,6 +39,8 @@ export async function serve(dir = webDir, prefix = '/') {
       if (error) { refuse(404); return; }
       const headers = { 'content-type': types[path.extname(file)] || 'application/octet-stream', vary: 'accept-encoding' };
       if (encoding) headers['content-encoding'] = encoding[0];
+      // As docs/web.md says to serve it: hashed names kept, the entry points asked again.
+      headers['cache-control'] = /\.[0-9a-f]{12}\.[a-z0-9]+$/.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache';
       response.writeHead(200, headers);
       response.end(bytes);
       sent[url.pathname] = (sent[url.pathname] || 0) + bytes.length;

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launch, openMagazine, press, screenOf, serve, waitForKeyWait, waitForScreen, webDir } from './page.mjs';
+import { launch, openMagazine, press, readState, screenOf, serve, waitForKeyWait, webDir } from './page.mjs';
 
 const kRule = '■─ ── ─ ───';  // the frames' rule lines
 const kMenu1 = ['Editorial', 'Scene Report', 'Interview', 'Demo Reviews', 'Articles', 'Extras', 'The Charts', 'Exit'];
@@ -276,4 +276,54 @@ test('served from /a/b/ with compressed copies, the page reaches the font choose
   assert.deepEqual(errors, []);
   await context.close();
   below.server.close();
+});
+
+// The drawn cursor's phase (platform/screen_state.h: cursor_lit) and the
+// timer of the wait the program is in, once it waits for a key again. A key
+// poll waits a second at most; one woken for the cursor's edges sleeps
+// 115 ms at most, for the blinking cells' (none in the chooser) 229 ms.
+async function waitingCursor(page, wanted) {
+  const handle = await page.waitForFunction(([readStateSource, wantedSource]) => {
+    if (!Module.lumo.waitingForKey) return null;
+    const state = { lit: eval(readStateSource)()[80 * 25 * 2 + 4] === 1, wakeMs: Module.lumo.wakeMs };
+    return eval(wantedSource)(state) ? state : null;
+  }, [`(${readState})`, `(${wanted})`], { timeout: 30000 });
+  return handle.jsonValue();
+}
+
+test('a quiet tab: the cursor stands lit, with no wake for its edges, while the page has no focus or is hidden, and blinks again with the focus', async () => {
+  const { page, context, errors } = await openMagazine(browser, site.url);
+  await waitForKeyWait(page, 'Use Coursor UP & DOWN');
+  // Focused, the wait wakes for the cursor's next edge (8 VGA frames, 114 ms).
+  const blinking = await waitingCursor(page, (s) => s.wakeMs >= 0);
+  assert.ok(blinking.wakeMs <= 115, `the focused wait sleeps ${blinking.wakeMs} ms`);
+
+  // Playwright lets every page think it has the focus; this one is to know.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: false });
+  const other = await context.newPage();  // takes the focus
+  await other.goto('about:blank');
+  assert.equal(await page.evaluate(() => document.hasFocus()), false);
+  await waitingCursor(page, (s) => s.lit && s.wakeMs > 230);
+  await other.close();
+  await page.bringToFront();
+  await waitingCursor(page, (s) => s.wakeMs >= 0 && s.wakeMs <= 115);
+
+  // Hidden (headless Chromium hides no tab: the page is told so, as a
+  // browser tells it of a tab in the background).
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await waitingCursor(page, (s) => s.lit && s.wakeMs > 230);
+  await page.evaluate(() => {
+    delete document.visibilityState;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await waitingCursor(page, (s) => s.wakeMs >= 0 && s.wakeMs <= 115);
+  // Keys still reach it after all that.
+  await press(page, 'Enter');
+  await waitForKeyWait(page, 'a word from the editor');
+  assert.deepEqual(errors, []);
+  await context.close();
 });

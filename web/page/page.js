@@ -61,15 +61,16 @@
     if (!modifier) event.preventDefault();  // F1 is the magazine's, not the browser's help
   });
   // Where the reader looks: the program reads it at every turn of a wait
-  // (the cursor blinks only on the focused canvas of a visible tab).
+  // (the cursor blinks only while the magazine has the keyboard, in a
+  // visible tab).
   let windowFocused = true;  // the browser's window has the system's focus
   function attentionChanged() {
-    lumo.focused = windowFocused && document.activeElement === canvas;
+    lumo.focused = windowFocused && !takesText(document.activeElement);
     lumo.visible = document.visibilityState === 'visible';
     if (wake) wake();
   }
-  canvas.addEventListener('focus', attentionChanged);
-  canvas.addEventListener('blur', attentionChanged);
+  document.addEventListener('focusin', attentionChanged);
+  document.addEventListener('focusout', () => setTimeout(attentionChanged));  // once the focus has moved
   window.addEventListener('focus', () => { windowFocused = true; attentionChanged(); });
   window.addEventListener('blur', () => { windowFocused = false; attentionChanged(); });
   document.addEventListener('visibilitychange', attentionChanged);
@@ -181,6 +182,7 @@
     waitForEvent(timeoutMs, forKey) {
       if (keyEvents.length > 0) return Promise.resolve();
       lumo.waitingForKey = forKey;
+      lumo.wakeMs = timeoutMs;  // the wait's timer (negative: none), for the tests
       return new Promise((resolve) => {
         let timer = null;
         wake = () => { wake = null; lumo.waitingForKey = false; if (timer !== null) clearTimeout(timer); resolve(); };
