@@ -37,6 +37,11 @@ done
 
 if [ -n "$web_port" ]; then
   sh scripts/install-deps.sh run web
+  if [ -f build/web-libs/prefix/.built-libarchive ]; then
+    say "building the magazine's page into $checkout/build/web (only what changed)..."
+  else
+    say "building the magazine's page into $checkout/build/web (the first time takes minutes: the C libraries from Debian's sources, then the programs for WebAssembly)..."
+  fi
   sh scripts/web.sh
   say "serving the magazine's page: open http://127.0.0.1:$web_port/ (Ctrl-C ends it)"
   exec python3 -m http.server --bind 127.0.0.1 --directory build/web "$web_port"

@@ -10,7 +10,10 @@ namespace {
 
 TEST(ScreenLines, GlyphsAsUnicodeWithoutTrailingBlanks) {
   Display display;
-  display.put_run(3, 2, "\xC9\xCD Gr\x81\xE1" "e  ", 0x07);
+  display.put_run(3, 2,
+                  "\xC9\xCD Gr\x81\xE1"
+                  "e  ",
+                  0x07);
   display.put(3, 79, 0xFF, 0x07);  // shows as a blank too
   EXPECT_EQ(screen_line(display, 3), " ╔═ Grüße");
   EXPECT_EQ(screen_line(display, 4), "");
@@ -23,10 +26,10 @@ TEST(ScreenLines, GlyphsAsUnicodeWithoutTrailingBlanks) {
 TEST(ScreenLines, BarsAreTextOnColourBetweenBlack) {
   struct Case {
     const char* what;
-    int from;     // first column of the coloured run
-    int to;       // its last column
-    int attr;     // the run's attribute
-    int beside;   // 1: a second coloured run at columns 70-72; 2: black art there
+    int from;    // first column of the coloured run
+    int to;      // its last column
+    int attr;    // the run's attribute
+    int beside;  // 1: a second coloured run at columns 70-72; 2: black art there
     bool bar;
   };
   constexpr Case kCases[] = {
@@ -44,7 +47,8 @@ TEST(ScreenLines, BarsAreTextOnColourBetweenBlack) {
     Display display;
     const int attr = c.attr < 0 ? -c.attr : c.attr;
     for (int col = c.from; col <= c.to; ++col) {
-      display.put(10, col, c.attr < 0 ? ' ' : static_cast<std::uint8_t>('a' + col % 26), static_cast<std::uint8_t>(attr));
+      display.put(10, col, c.attr < 0 ? ' ' : static_cast<std::uint8_t>('a' + col % 26),
+                  static_cast<std::uint8_t>(attr));
     }
     if (c.beside == 1) display.put_run(10, 70, "xyz", 0x1F);
     if (c.beside == 2) display.put_run(10, 70, "\xB0\xB1\xB2", 0x07);
