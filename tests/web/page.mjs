@@ -2,9 +2,11 @@
 // localhost, Debian's Chromium driven by playwright-core, and the program's
 // screen read back from the page.
 import { chromium } from 'playwright-core';
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -48,6 +50,22 @@ export async function serve(dir = webDir, prefix = '/') {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return { server, url: `http://127.0.0.1:${server.address().port}${prefix}`, sent, failed };
+}
+
+// One server of build/web/ and one browser for the tests of a file: up
+// before its first test, down after its last (`shared.site`, `shared.browser`).
+export function sharedBrowser() {
+  const shared = {};
+  before(async () => {
+    assert.ok(fs.existsSync(path.join(webDir, 'index.html')), 'build/web/ is missing: run sh scripts/web.sh');
+    shared.site = await serve();
+    shared.browser = await launch();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.site?.server.close();
+  });
+  return shared;
 }
 
 export function launch() {
@@ -122,3 +140,11 @@ export async function waitForKeyWait(page, wanted, timeout = 60000) {
 export async function press(page, ...keys) {
   for (const key of keys) await page.keyboard.press(key);
 }
+
+// The frames' rule lines, and the text window between them (rows 7-17).
+export const kRule = '■─ ── ─ ───';
+export const windowOf = (text) => text.split('\n').slice(6, 17).join('\n');
+// Screens: an article opened from `menu` (its window no longer the
+// menu's), and the GIF viewer's picture (half blocks, no frame).
+export const articleFrom = (menu) => (text) => text.includes(kRule) && windowOf(text) !== windowOf(menu);
+export const showsPicture = (text) => !text.includes(kRule) && (text.match(/▀/g) || []).length > 100;

@@ -6,25 +6,12 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { issueDir, launch, openMagazine, press, readState, root, screenOf, screenText, serve, waitForKeyWait, waitForScreen, webDir }
-  from './page.mjs';
+import { articleFrom, issueDir, kRule, openMagazine, press, readState, root, screenOf, screenText, sharedBrowser, showsPicture,
+  waitForKeyWait, waitForScreen } from './page.mjs';
 
-const kRule = '■─ ── ─ ───';  // the frames' rule lines
-let site;
-let browser;
-
-before(async () => {
-  assert.ok(fs.existsSync(path.join(webDir, 'index.html')), 'build/web/ is missing: run sh scripts/web.sh');
-  site = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
+const shared = sharedBrowser();
 
 // The canvas's pixels and, at the same moment, the picture the native build
 // (build/screen_png) draws of the display the page holds. Count of pixels
@@ -102,7 +89,7 @@ function rowsOf(canvas, first, last) {
 }
 
 test('the first screens on the canvas are the pictures the native build draws, pixel for pixel', async () => {
-  const { page, context, errors } = await openMagazine(browser, site.url);
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
   const first = await compareWithNative(page);
   assert.match(first.text, /THE LUMO MAGAZINE/);
   assert.equal(first.differing, 0, 'the first picture differs from the native one');
@@ -114,7 +101,7 @@ test('the first screens on the canvas are the pictures the native build draws, p
 });
 
 test('screenshots of the page show the native picture, the cursor lit and dark', async () => {
-  const { page, context, errors } = await openMagazine(browser, site.url);
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');
   await page.waitForFunction((readStateSource) => eval(readStateSource)()[80 * 25 * 2 + 5] === 1, `(${readState})`);
   // The two phases differ in the cursor's cell: a screenshot shows one of
@@ -133,7 +120,7 @@ test('screenshots of the page show the native picture, the cursor lit and dark',
 });
 
 test('Down in the font chooser changes the alphabet pixels, as the native build draws them', async () => {
-  const { page, context, errors } = await openMagazine(browser, site.url);
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
   const before = await waitForKeyWait(page, 'Use Coursor UP & DOWN');
   // The first font (MEDIEVAL) is loaded once its name stands.
   await page.waitForFunction((readStateSource) => eval(readStateSource)()[80 * 25 * 2 + 5] === 1, `(${readState})`);
@@ -188,14 +175,13 @@ test('on a canvas without the focus the cursor stands lit and nothing is drawn f
 });
 
 test('a tour by keys: a menu, an article, the module player, the GIF, and the exit to the closing art', async () => {
-  const { page, context, errors } = await openMagazine(browser, site.url);
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');
   await press(page, 'Enter');
   const menu = await waitForKeyWait(page, 'a word from the editor');
 
   await press(page, 'Enter');  // row 8: the first article
-  const menuBody = (text) => text.split('\n').slice(6, 17).join('\n');
-  const article = await waitForKeyWait(page, (text) => text.includes(kRule) && menuBody(text) !== menuBody(menu));
+  const article = await waitForKeyWait(page, articleFrom(menu));
   await press(page, 'ArrowDown');
   await waitForKeyWait(page, (text) => text !== article && text.includes(kRule));
   await press(page, 'Enter');
@@ -213,7 +199,7 @@ test('a tour by keys: a menu, an article, the module player, the GIF, and the ex
   await waitForKeyWait(page, (text) => text.includes('copy the viewers to your LuMo directory') && !text.includes('module player'));
 
   await press(page, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');  // row 14: the GIF
-  await waitForKeyWait(page, (text) => !text.includes(kRule) && (text.match(/▀/g) || []).length > 100);
+  await waitForKeyWait(page, showsPicture);
   await press(page, 'Space');
   await waitForKeyWait(page, 'copy the viewers to your LuMo directory');
 
@@ -228,7 +214,7 @@ test('a tour by keys: a menu, an article, the module player, the GIF, and the ex
 });
 
 test('F1 on the extraction screen offers bv.exe and bv.doc for download', async () => {
-  const { page, context, errors } = await openMagazine(browser, site.url);
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');
   await press(page, 'Enter');
   await waitForKeyWait(page, 'a word from the editor');
@@ -253,7 +239,7 @@ test('F1 on the extraction screen offers bv.exe and bv.doc for download', async 
 });
 
 test('the page offers data.dat and the plain-text edition that textedition makes', async () => {
-  const { page, context, errors } = await openMagazine(browser, site.url);
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
   const [archive] = await Promise.all([page.waitForEvent('download'), page.locator('#downloads a[download]').first().click()]);
   assert.equal(archive.suggestedFilename(), 'data.dat');
   assert.ok(fs.readFileSync(await archive.path()).equals(fs.readFileSync(path.join(issueDir, 'data.dat'))));

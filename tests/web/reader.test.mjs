@@ -5,28 +5,15 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launch, openMagazine, press, readState, screenOf, serve, waitForKeyWait, webDir } from './page.mjs';
+import { articleFrom, kRule, openMagazine, press, readState, screenOf, serve, sharedBrowser, showsPicture, waitForKeyWait, webDir }
+  from './page.mjs';
 
-const kRule = '■─ ── ─ ───';  // the frames' rule lines
 const kMenu1 = ['Editorial', 'Scene Report', 'Interview', 'Demo Reviews', 'Articles', 'Extras', 'The Charts', 'Exit'];
 const kPhone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
-let site;
-let browser;
+const shared = sharedBrowser();
 
-before(async () => {
-  assert.ok(fs.existsSync(path.join(webDir, 'index.html')), 'build/web/ is missing: run sh scripts/web.sh');
-  site = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
-
-const menuBody = (text) => text.split('\n').slice(6, 17).join('\n');
 const noteRow = (text) => text.split('\n')[18];
 
 // The text region's lines as a reader copies them (the unseen word of the
@@ -74,7 +61,7 @@ async function checkLayout(page) {
 }
 
 test('a phone: the keys beside the whole screen upright and sideways, and taps take the magazine from the chooser to the exit', async () => {
-  const { page, context, errors } = await openMagazine(browser, site.url, kPhone);
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url, kPhone);
   const upright = await checkLayout(page);
   assert.ok(upright.screen.width >= upright.viewport.width * 0.9, 'held upright, the screen is not as wide as the phone');
   await page.setViewportSize({ width: 844, height: 390 });
@@ -94,7 +81,7 @@ test('a phone: the keys beside the whole screen upright and sideways, and taps t
   await tap('ArrowUp');
   await waitForKeyWait(page, (text) => noteRow(text) === noteRow(menu));
   await tap('Enter');  // the first article
-  const article = await waitForKeyWait(page, (text) => text.includes(kRule) && menuBody(text) !== menuBody(menu));
+  const article = await waitForKeyWait(page, articleFrom(menu));
   await tap('ArrowDown');
   await waitForKeyWait(page, (text) => text !== article && text.includes(kRule));
   await tap('Enter');
@@ -106,7 +93,7 @@ test('a phone: the keys beside the whole screen upright and sideways, and taps t
   await waitForKeyWait(page, 'copy the viewers to your LuMo directory');
   for (let i = 0; i < 6; ++i) await tap('ArrowDown');
   await tap('Enter');
-  await waitForKeyWait(page, (text) => !text.includes(kRule) && (text.match(/▀/g) || []).length > 100);
+  await waitForKeyWait(page, showsPicture);
   await tap('any');
   await waitForKeyWait(page, 'copy the viewers to your LuMo directory');
   await tap('Escape');  // a key the extras menu does not read: nothing happens
@@ -123,7 +110,7 @@ test('a phone: the keys beside the whole screen upright and sideways, and taps t
 });
 
 test('the on-screen keys send the keyboard\'s PC keys, and a desktop shows none', async () => {
-  const { page, context } = await openMagazine(browser, site.url, kPhone);
+  const { page, context } = await openMagazine(shared.browser, shared.site.url, kPhone);
   // The page's queue of key events as the program takes them: kind << 16 | ch << 8 | scan.
   const sent = await page.evaluate(() => {
     const taken = [];
@@ -151,13 +138,13 @@ test('the on-screen keys send the keyboard\'s PC keys, and a desktop shows none'
   }
   await context.close();
 
-  const desktop = await openMagazine(browser, site.url);
+  const desktop = await openMagazine(shared.browser, shared.site.url);
   assert.equal(await desktop.page.locator('#keys').isVisible(), false, 'a desktop shows the on-screen keys');
   await desktop.context.close();
 });
 
 test('the screen\'s text beside the canvas: the menu\'s entries, the bar after a Down, an article\'s page, for screen readers too', async () => {
-  const { page, context, errors } = await openMagazine(browser, site.url);
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');
   await waitForTextOfScreen(page);
   // While the screen stands, the cursor's blink alone: no line is sent again.
@@ -190,7 +177,7 @@ test('the screen\'s text beside the canvas: the menu\'s entries, the bar after a
   assert.match(await live.ariaSnapshot(), /Scene Report \(highlighted\)/);
 
   await press(page, 'ArrowUp', 'Enter');
-  await waitForKeyWait(page, (text) => text.includes(kRule) && menuBody(text) !== menuBody(menu));
+  await waitForKeyWait(page, articleFrom(menu));
   const article = await waitForTextOfScreen(page);
   const articleLines = article.slice(6, 17).filter((line) => line.trim().length > 3);
   assert.ok(articleLines.length >= 5, `the article's page has hardly any lines:\n${article.join('\n')}`);
@@ -213,7 +200,7 @@ test('the screen\'s text beside the canvas: the menu\'s entries, the bar after a
 });
 
 test('after a click on the data.dat link or the page\'s text, Down still moves the bar; typing into a field does not reach it', async () => {
-  const { page, context, errors } = await openMagazine(browser, site.url);
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');
   await press(page, 'Enter');
   let menu = await waitForKeyWait(page, 'a word from the editor');
@@ -239,7 +226,7 @@ test('after a click on the data.dat link or the page\'s text, Down still moves t
 });
 
 test('opened once, the page reloads without the network to the font chooser, and can be installed', async () => {
-  const { page, context, errors } = await openMagazine(browser, site.url);
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');
   await page.evaluate(async () => { await navigator.serviceWorker.ready; });
   const cdp = await context.newCDPSession(page);
@@ -261,7 +248,7 @@ test('opened once, the page reloads without the network to the font chooser, and
 
 test('served from /a/b/ with compressed copies, the page reaches the font chooser with no failed request', async () => {
   const below = await serve(webDir, '/a/b/');
-  const { page, context, errors } = await openMagazine(browser, below.url);
+  const { page, context, errors } = await openMagazine(shared.browser, below.url);
   const failed = [];
   page.on('requestfailed', (request) => failed.push(request.url()));
   page.on('response', (response) => { if (response.status() >= 400) failed.push(`${response.status()} ${response.url()}`); });
@@ -292,7 +279,7 @@ async function waitingCursor(page, wanted) {
 }
 
 test('a quiet tab: the cursor stands lit, with no wake for its edges, while the page has no focus or is hidden, and blinks again with the focus', async () => {
-  const { page, context, errors } = await openMagazine(browser, site.url);
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');
   // Focused, the wait wakes for the cursor's next edge (8 VGA frames, 114 ms).
   const blinking = await waitingCursor(page, (s) => s.wakeMs >= 0);
