@@ -142,7 +142,7 @@ test('Down in the font chooser changes the alphabet pixels, as the native build 
 });
 
 test('Shift-Down moves menu 1\'s bar, Ctrl-Up (a key of its own on the PC) leaves it', async () => {
-  const { page, context, errors } = await openMagazine(browser, site.url);
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');
   await press(page, 'Enter');
   const description = (text) => text.split('\n')[18];  // row 19 tells of the entry under the bar

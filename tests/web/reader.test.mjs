@@ -94,7 +94,7 @@ test('a phone: the keys beside the whole screen upright and sideways, and taps t
   for (let i = 0; i < 6; ++i) await tap('ArrowDown');
   await tap('Enter');
   await waitForKeyWait(page, showsPicture);
-  await tap('any');
+  await tap('Shift');  // "any key"
   await waitForKeyWait(page, 'copy the viewers to your LuMo directory');
   await tap('Escape');  // a key the extras menu does not read: nothing happens
   for (let i = 0; i < 7; ++i) await tap('ArrowDown');
@@ -111,30 +111,25 @@ test('a phone: the keys beside the whole screen upright and sideways, and taps t
 
 test('the on-screen keys send the keyboard\'s PC keys, and a desktop shows none', async () => {
   const { page, context } = await openMagazine(shared.browser, shared.site.url, kPhone);
-  // The page's queue of key events as the program takes them: kind << 16 | ch << 8 | scan.
-  const sent = await page.evaluate(() => {
+  // The key events as the program takes them from the page.
+  const keys = await page.evaluate(() => {
     const taken = [];
     const queue = Module.lumo.takeKeyEvent;
-    Module.lumo.takeKeyEvent = () => { const event = queue(); if (event >= 0) taken.push(event); return event; };
+    Module.lumo.takeKeyEvent = () => { const event = queue(); if (event !== null) taken.push(event); return event; };
     window.takenKeys = taken;
     return Array.from(document.querySelectorAll('#keys button'), (button) => button.dataset.key);
   });
-  const wanted = {
-    Escape: (1 << 16) | (27 << 8) | 0x01, F1: (1 << 16) | 0x3B, F2: (1 << 16) | 0x3C, F3: (1 << 16) | 0x3D,
-    ArrowUp: (1 << 16) | 0x48, ArrowDown: (1 << 16) | 0x50, any: 3 << 16, ' ': (2 << 16) | (32 << 8),
-    Enter: (1 << 16) | (13 << 8) | 0x1C,
-  };
-  assert.deepEqual(sent.slice().sort(), Object.keys(wanted).sort());
-  for (const key of sent) {
+  // Each on-screen key and the keyboard's key of the same name; "any key" is a lone Shift.
+  const keyboardKey = { Escape: 'Escape', F1: 'F1', F2: 'F2', F3: 'F3', ArrowUp: 'ArrowUp', ArrowDown: 'ArrowDown',
+    Shift: 'Shift', ' ': 'Space', Enter: 'Enter' };
+  assert.deepEqual(keys.slice().sort(), Object.keys(keyboardKey).sort());
+  for (const key of keys) {
     const before = await page.evaluate(() => window.takenKeys.length);
     await page.locator(`#keys button[data-key="${key}"]`).tap();
-    await page.waitForFunction((n) => window.takenKeys.length > n, before);
-    assert.equal(await page.evaluate(() => window.takenKeys.at(-1)), wanted[key], `the key ${key}`);
-    // The same key from the keyboard, where it has one.
-    if (key === 'any') continue;
-    await page.keyboard.press(key === ' ' ? 'Space' : key);
-    await page.waitForFunction((n) => window.takenKeys.length > n + 1, before);
-    assert.equal(await page.evaluate(() => window.takenKeys.at(-1)), wanted[key], `the keyboard's ${key}`);
+    await page.keyboard.press(keyboardKey[key]);
+    await page.waitForFunction((n) => window.takenKeys.length >= n + 2, before);
+    const [tapped, typed] = await page.evaluate((n) => window.takenKeys.slice(n, n + 2), before);
+    assert.equal(tapped, typed, `the on-screen ${key} is not the keyboard's`);
   }
   await context.close();
 
