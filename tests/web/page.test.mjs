@@ -157,11 +157,12 @@ test('Shift-Down moves menu 1\'s bar, Ctrl-Up (a key of its own on the PC) leave
   await context.close();
 });
 
-test('on a canvas without the focus the cursor stands lit and nothing is drawn for it', async () => {
-  const { page, context, errors } = await openMagazine(browser, site.url);
+test('while a field that takes text has the focus the cursor stands lit and nothing is drawn for it', async () => {
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');
   const cursorLit = `(${readState})()[80 * 25 * 2 + 4] === 1`;
-  await page.evaluate(() => document.getElementById('screen').blur());
+  await page.evaluate(() => document.querySelector('aside').append(document.createElement('input')));
+  await page.locator('aside input').focus();
   await page.waitForFunction(cursorLit);
   const frames = await page.evaluate(() => Module.lumo.frames);
   // Ten of the cursor's edges would pass meanwhile.
