@@ -144,7 +144,12 @@ export async function press(page, ...keys) {
 // The frames' rule lines, and the text window between them (rows 7-17).
 export const kRule = '■─ ── ─ ───';
 export const windowOf = (text) => text.split('\n').slice(6, 17).join('\n');
-// Screens: an article opened from `menu` (its window no longer the
-// menu's), and the GIF viewer's picture (half blocks, no frame).
+// An article opened from `menu`: its window no longer the menu's.
 export const articleFrom = (menu) => (text) => text.includes(kRule) && windowOf(text) !== windowOf(menu);
-export const showsPicture = (text) => !text.includes(kRule) && (text.match(/▀/g) || []).length > 100;
+
+// Waits until the GIF viewer shows its picture (the display in mode 13h)
+// and waits for a key on it.
+export async function waitForPicture(page, timeout = 60000) {
+  await page.waitForFunction((readStateSource) =>
+    eval(readStateSource)()[80 * 25 * 2 + 6 + 4096] === 0x13 && Module.lumo.waitingForKey, `(${readState})`, { timeout });
+}

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { articleFrom, issueDir, kRule, openMagazine, press, readState, root, screenOf, screenText, sharedBrowser, showsPicture,
+import { articleFrom, issueDir, kRule, openMagazine, press, readState, root, screenOf, screenText, sharedBrowser, waitForPicture,
   waitForKeyWait, waitForScreen } from './page.mjs';
 
 const shared = sharedBrowser();
@@ -200,7 +200,7 @@ test('a tour by keys: a menu, an article, the module player, the GIF, and the ex
   await waitForKeyWait(page, (text) => text.includes('copy the viewers to your LuMo directory') && !text.includes('module player'));
 
   await press(page, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');  // row 14: the GIF
-  await waitForKeyWait(page, showsPicture);
+  await waitForPicture(page);
   await press(page, 'Space');
   await waitForKeyWait(page, 'copy the viewers to your LuMo directory');
 

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { articleFrom, kRule, openMagazine, press, readState, screenOf, serve, sharedBrowser, showsPicture, waitForKeyWait, webDir }
+import { articleFrom, kRule, openMagazine, press, readState, screenOf, serve, sharedBrowser, waitForPicture, waitForKeyWait, webDir }
   from './page.mjs';
 
 const kMenu1 = ['Editorial', 'Scene Report', 'Interview', 'Demo Reviews', 'Articles', 'Extras', 'The Charts', 'Exit'];
@@ -93,7 +93,7 @@ test('a phone: the keys beside the whole screen upright and sideways, and taps t
   await waitForKeyWait(page, 'copy the viewers to your LuMo directory');
   for (let i = 0; i < 6; ++i) await tap('ArrowDown');
   await tap('Enter');
-  await waitForKeyWait(page, showsPicture);
+  await waitForPicture(page);
   await tap('Shift');  // "any key"
   await waitForKeyWait(page, 'copy the viewers to your LuMo directory');
   await tap('Escape');  // a key the extras menu does not read: nothing happens
