@@ -175,10 +175,11 @@ char32_t upper_latin1(char32_t cp) {
 }
 
 // kitty reports the key's own code (unshifted) and the modifiers.
-void kitty_key(const CsiParams& params, std::vector<InputEvent>& out) {
+// code: the key's (first field), or the third of xterm's modifyOtherKeys
+// report "ESC [ 27 ; m ; code ~", whose modifiers stand where kitty's do.
+void kitty_key(const CsiParams& params, int code, std::vector<InputEvent>& out) {
   using Name = HostKey::Name;
   if (params.is_release()) return;
-  const int code = params.get(0, 0, 0);
   if (is_modifier_code(code)) {
     push_key(named(Name::modifier), out);
     return;
@@ -215,11 +216,15 @@ void dispatch_csi(const CsiParams& params, char final_byte, std::vector<InputEve
   }
   if (params.prefix != 0 || params.is_release()) return;
   if (final_byte == 'u') {
-    kitty_key(params, out);
+    kitty_key(params, params.get(0, 0, 0), out);
     return;
   }
   std::optional<HostKey> key;
   if (final_byte == '~') {
+    if (params.get(0, 0, 0) == 27) {  // modifyOtherKeys: Alt+Enter is "ESC [ 27 ; 3 ; 13 ~"
+      kitty_key(params, params.get(2, 0, 0), out);
+      return;
+    }
     key = tilde_key(params.get(0, 0, 0));
   } else if (final_byte == 'Z') {
     key = HostKey{HostKey::Name::tab};

@@ -122,6 +122,8 @@ TEST(KeyDecoder, ModifiersGiveThePcsOwnKeys) {
       {"\x1b[1;129A", keys::kUp},        {"\x1b[1;133A", Key{0, 0x8D}},    // with Num Lock on
       // kitty: Enter, Tab, Backspace, letters and the keypad with modifiers
       {"\x1b[13;2u", keys::kEnter},      {"\x1b[13;5u", Key{0x0A, 0x1C}},  {"\x1b[13;3u", Key{0, 0x1C}},
+      // xterm's modifyOtherKeys: Alt+Enter, Ctrl+Enter, Alt+a
+      {"\x1b[27;3;13~", Key{0, 0x1C}},  {"\x1b[27;5;13~", Key{0x0A, 0x1C}}, {"\x1b[27;3;97~", Key{0, 0x1E}},
       {"\x1b[9;2u", kBackTab},           {"\x1b[9;5u", Key{0, 0x94}},      {"\x1b[127;5u", Key{0x7F, 0x0E}},
       {"\x1b[97;3u", Key{0, 0x1E}},      {"\x1b[49;3u", Key{0, 0x78}},     {"\x1b[61;3u", Key{0, 0x83}},
       {"\x1b[57419;5u", Key{0, 0x8D}},   {"\x1b[57420;2u", keys::kDown},   {"\x1b[57414;5u", Key{0x0A, 0x1C}},
