@@ -13,11 +13,11 @@
 
 #include "platform/machine.h"
 #include "platform/window/window_host.h"
-#include "tests/harness/virtual_display.h"
 #include "tests/e2e_window/window_manager.h"
 #include "tests/harness/picture.h"
 #include "tests/harness/shell.h"
 #include "tests/harness/temp_dir.h"
+#include "tests/harness/virtual_display.h"
 
 // Last: Xlib's macros (None, Bool ...) would break the headers above.
 #include <SDL_syswm.h>
@@ -104,16 +104,19 @@ TEST(FullScreen, AltEnterFillsTheScreenAndBringsTheWindowBackWithAnyOrNoWindowMa
 
     press_alt_enter(host);
     EXPECT_TRUE(settle([&] {
-      return geometry_of(x.name(), window) == WindowGeometry{0, 0, 1024, 768} && grey_samples(x, dir, samples) == samples;
-    })) << "full screen: the window at " << geometry_of(x.name(), window).value_or(WindowGeometry{}).x << ","
-        << geometry_of(x.name(), window).value_or(WindowGeometry{}).y << " shows "
-        << grey_samples(x, dir, samples) << " of " << samples << " samples of the picture";
+      return geometry_of(x.name(), window) == WindowGeometry{0, 0, 1024, 768} &&
+             grey_samples(x, dir, samples) == samples;
+    })) << "full screen: the window at "
+        << geometry_of(x.name(), window).value_or(WindowGeometry{}).x << ","
+        << geometry_of(x.name(), window).value_or(WindowGeometry{}).y << " shows " << grey_samples(x, dir, samples)
+        << " of " << samples << " samples of the picture";
     EXPECT_TRUE(host.full_screen());
 
     press_alt_enter(host);
     EXPECT_TRUE(settle([&] {
       return geometry_of(x.name(), window) == windowed && grey_samples(x, dir, samples) == grey_in_window;
-    })) << "the window did not come back to " << windowed->x << "," << windowed->y;
+    })) << "the window did not come back to "
+        << windowed->x << "," << windowed->y;
     EXPECT_FALSE(host.full_screen());
     machine.reset();
     host.leave();

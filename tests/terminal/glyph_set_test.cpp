@@ -22,17 +22,17 @@ TEST(GlyphSet, EachGlyphIsTheSetsOwnOrItsNearestAscii) {
     const char* sent;
   };
   const Case kCases[] = {
-      {"UTF-8", 0xC9, "╔"},         {"UTF-8", 0x00, " "},       {"UTF-8", 0xFF, " "},
-      {kAscii, 0xC9, "+"},          {kAscii, 0xCD, "-"},        {kAscii, 0xBA, "|"},
-      {kAscii, 0xC5, "+"},          {kAscii, 0xDB, "#"},        {kAscii, 0xB1, "#"},
-      {kAscii, 0xDF, "#"},          {kAscii, 0xFE, "#"},        {kAscii, 0x82, "e"},
-      {kAscii, 0x9A, "U"},          {kAscii, 0x10, ">"},        {kAscii, 0x41, "A"},
-      {kAscii, 0x00, " "},          {kAscii, 0xFF, " "},        {"ISO-8859-1", 0x82, "\xE9"},
+      {"UTF-8", 0xC9, "╔"},         {"UTF-8", 0x00, " "},         {"UTF-8", 0xFF, " "},
+      {kAscii, 0xC9, "+"},          {kAscii, 0xCD, "-"},          {kAscii, 0xBA, "|"},
+      {kAscii, 0xC5, "+"},          {kAscii, 0xDB, "#"},          {kAscii, 0xB1, "#"},
+      {kAscii, 0xDF, "#"},          {kAscii, 0xFE, "#"},          {kAscii, 0x82, "e"},
+      {kAscii, 0x9A, "U"},          {kAscii, 0x10, ">"},          {kAscii, 0x41, "A"},
+      {kAscii, 0x00, " "},          {kAscii, 0xFF, " "},          {"ISO-8859-1", 0x82, "\xE9"},
       {"ISO-8859-1", 0xE1, "\xDF"}, {"ISO-8859-1", 0xAB, "\xBD"}, {"ISO-8859-1", 0xF8, "\xB0"},
-      {"ISO-8859-1", 0x15, "\xA7"}, {"ISO-8859-1", 0xC9, "+"},  {"ISO-8859-1", 0xDB, "#"},
-      {"ISO-8859-1", 0xFF, " "},  {"KOI8-R", 0xC4, "\x80"},
-      {"KOI8-R", 0xB3, "\x81"},     {"KOI8-R", 0xC9, "\xA5"},   {"KOI8-R", 0xDB, "\x8D"},
-      {"KOI8-R", 0x82, "e"},        {"NO-SUCH-SET", 0xC9, "+"}, {"NO-SUCH-SET", 0x82, "e"},
+      {"ISO-8859-1", 0x15, "\xA7"}, {"ISO-8859-1", 0xC9, "+"},    {"ISO-8859-1", 0xDB, "#"},
+      {"ISO-8859-1", 0xFF, " "},    {"KOI8-R", 0xC4, "\x80"},     {"KOI8-R", 0xB3, "\x81"},
+      {"KOI8-R", 0xC9, "\xA5"},     {"KOI8-R", 0xDB, "\x8D"},     {"KOI8-R", 0x82, "e"},
+      {"NO-SUCH-SET", 0xC9, "+"},   {"NO-SUCH-SET", 0x82, "e"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(GlyphSet::for_charset(c.charset)[c.byte], c.sent) << c.charset << " byte " << int{c.byte};
@@ -93,7 +93,7 @@ TEST(GlyphSet, TheLocaleNamesTheCharacterSet) {
       {std::nullopt, std::nullopt, std::nullopt, kAscii},  // nothing set: the C locale
       {"C", std::nullopt, "C.UTF-8", kAscii},              // LC_ALL before LANG
       {std::nullopt, std::nullopt, "C.UTF-8", "UTF-8"},
-      {"", "C.UTF-8", "C", "UTF-8"},                       // an empty variable counts as unset
+      {"", "C.UTF-8", "C", "UTF-8"},  // an empty variable counts as unset
       {std::nullopt, std::nullopt, "POSIX", kAscii},
       // not installed here: taken at the name's word, or as C
       {"xx_YY.ISO-8859-1", std::nullopt, std::nullopt, "ISO-8859-1"},
