@@ -2,15 +2,16 @@
 # rules:
 #   cmake --install build --prefix P
 #   cpack --config build/CPackConfig.cmake -B build/package   (a .deb)
-# P/bin holds the three programs, P/share/man/man1 their pages, P/share/doc
-# the README, docs/ and the copyright file, P/share/applications and
-# P/share/icons the desktop launcher and its icon, and
-# ${LUMO_SAMPLE_ISSUE_DIR} the sample issue that magview names when it is
-# started outside a magazine directory and copies with --home.
-set(CMAKE_INSTALL_DOCDIR share/doc/lumo-magazine CACHE PATH "documentation")
-include(GNUInstallDirs)
-
+# P/bin holds the three programs, ${LUMO_WINDOW_LIBRARY_DIR} the window's
+# library that magview and dosrun open when a window is asked for
+# (lib/x86_64-linux-gnu/lumo-magazine on Debian), P/share/man/man1
+# their pages, P/share/doc the README, docs/ and the copyright file,
+# P/share/applications and P/share/icons the desktop launcher and its icon,
+# and ${LUMO_SAMPLE_ISSUE_DIR} the sample issue that magview names when it
+# is started outside a magazine directory and copies with --home. The
+# directories are set in CMakeLists.txt.
 install(TARGETS magview textedition dosrun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS lumo-window LIBRARY DESTINATION ${LUMO_WINDOW_LIBRARY_DIR})
 foreach(page magview textedition dosrun)
   configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page}.1.in ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

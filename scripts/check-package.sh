@@ -38,4 +38,9 @@ grep -q "The sample issue is in $root/usr/share/lumo-magazine/magazine" "$root/m
 cp "$root/usr/share/lumo-magazine/magazine/"* .
 textedition </dev/null | grep -q "lumo01.asc was created"
 [ -s lumo01.asc ]
-echo "check-package: installed into a scratch root, magview --version ran from PATH, textedition made lumo01.asc"
+# The window's library is shipped and opened from bin/: without a display
+# the refusal is the window's own, not a missing library.
+[ -n "$(find "$root/usr/lib" -path '*/lumo-magazine/liblumo-window.so')" ]
+if env -u DISPLAY -u WAYLAND_DISPLAY magview --window </dev/null 2>"$root/message"; then exit 1; fi
+grep -q "shows nothing" "$root/message" || { cat "$root/message" >&2; exit 1; }
+echo "check-package: installed into a scratch root, magview --version ran from PATH, textedition made lumo01.asc, magview --window opened the window's library"

@@ -13,7 +13,7 @@
 #include "platform/program_options.h"
 #include "platform/terminal/pixel_mode.h"
 #include "platform/terminal/terminal_host.h"
-#include "platform/window/window_host.h"
+#include "platform/window_library.h"
 
 namespace {
 
@@ -66,8 +66,13 @@ int run_on(lumo::Host& host, const Options& options, Leave leave) {
 // In the reader's terminal or a window: keys go to the programs, the last
 // screen stays.
 int play(const Options& options) {
-  if (options.window || lumo::WindowHost::preferred()) {
-    lumo::WindowHost host;
+  if (options.window || lumo::window_preferred()) {
+    lumo::MadeWindow made = lumo::make_window_host();
+    if (!made.host) {
+      std::cerr << "dosrun: " << made.problem << '\n';
+      return 1;
+    }
+    lumo::WindowedHost& host = *made.host;
     if (const auto reason = host.enter("dosrun")) {
       std::cerr << "dosrun: " << *reason << '\n';
       return 1;

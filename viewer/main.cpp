@@ -11,7 +11,7 @@
 #include "platform/program_options.h"
 #include "platform/terminal/pixel_mode.h"
 #include "platform/terminal/terminal_host.h"
-#include "platform/window/window_host.h"
+#include "platform/window_library.h"
 #include "services/issue_unpack.h"
 #include "services/leftovers.h"
 #include "services/run_to_end.h"
@@ -86,7 +86,7 @@ int run_viewer(lumo::Host& host, const std::filesystem::path& start, bool fast,
 
 int main(int argc, char** argv) {
   lumo::ProgramOptions options("magview", "[OPTION]...", kDescription);
-  bool window = lumo::WindowHost::preferred();
+  bool window = lumo::window_preferred();
   lumo::PixelAspect aspect = lumo::PixelAspect::monitor;
   options.flag("--window", "show the magazine in a window of its own", [&] { window = true; });
   options.flag("--square-pixels", "in the window, square pixels instead of a 4:3 monitor's",
@@ -105,9 +105,7 @@ int main(int argc, char** argv) {
   if (const auto code = options.parse(argc, argv)) return *code;
 
   // Where the screen cannot be shown, nothing is made.
-  const auto unusable = [&] {
-    return window ? lumo::WindowHost::unusable_reason() : lumo::TerminalHost::unusable_reason();
-  };
+  const auto unusable = [&] { return window ? lumo::window_unusable_reason() : lumo::TerminalHost::unusable_reason(); };
   if (home) {
     if (const auto reason = unusable()) {
       std::cerr << "magview: " << *reason << '\n';
@@ -150,7 +148,12 @@ int main(int argc, char** argv) {
   // on every other way out.
   lumo::exit_guard::set_clean_up([] { lumo::remove_claimed_data_directory(); });
   if (window) {
-    lumo::WindowHost host(aspect);
+    lumo::MadeWindow made = lumo::make_window_host(aspect);
+    if (!made.host) {
+      std::cerr << "magview: " << made.problem << '\n';
+      return 1;
+    }
+    lumo::WindowedHost& host = *made.host;
     if (const auto reason = host.enter("THE LUMO MAGAZINE")) {
       std::cerr << "magview: " << *reason << '\n';
       return 1;

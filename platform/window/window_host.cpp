@@ -171,7 +171,7 @@ std::optional<std::string> WindowHost::unusable_reason() {
   return reason;
 }
 
-bool WindowHost::preferred() { return ::isatty(STDIN_FILENO) == 0 && (set("DISPLAY") || set("WAYLAND_DISPLAY")); }
+bool WindowHost::preferred() { return window_preferred(); }
 
 WindowHost::WindowHost(PixelAspect aspect, bool server_blink) : aspect_(aspect), server_blink_wanted_(server_blink) {
   int fds[2] = {-1, -1};

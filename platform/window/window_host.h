@@ -24,15 +24,16 @@
 #include "platform/vga_picture.h"
 #include "platform/window/picture_fit.h"
 #include "platform/window/server_blink.h"
+#include "platform/window_library.h"
 
 struct wl_display;
 
 namespace lumo {
 
-class WindowHost : public Host {
+class WindowHost : public WindowedHost {
  public:
-  // True when the program should show a window without being asked: standard
-  // input is no terminal, and a display (DISPLAY or WAYLAND_DISPLAY) is there.
+  // True when the program should show a window without being asked
+  // (window_preferred(), platform/window_library.h).
   static bool preferred();
   // A message when no window can be shown: SDL has no video driver that
   // starts, or only one that shows nothing (offscreen, dummy, evdev: what
@@ -48,13 +49,13 @@ class WindowHost : public Host {
   WindowHost& operator=(const WindowHost&) = delete;
 
   // Opens the window; a message when it cannot be opened.
-  std::optional<std::string> enter(const char* title);
+  std::optional<std::string> enter(const char* title) override;
   // Closes the window; with a screen and a terminal on standard output, that
   // picture is written there so it stays above the prompt. With a screen and
   // no terminal (started from a launcher), the window first shows that
   // screen whole until a key, its closing, Ctrl-C or a signal. Safe to call
   // twice.
-  void leave(const Display* final_screen = nullptr);
+  void leave(const Display* final_screen = nullptr) override;
 
   void attach(Display& display, Keyboard& keyboard) override;
   void present() override;

@@ -77,6 +77,12 @@ TEST(Install, TheInstalledTreeRunsOnItsOwn) {
                                           shell_quote(bin + "/magview") + " --home </dev/null 2>&1");
   EXPECT_EQ(launcher_run.exit_code, 1) << launcher_run.output;
   EXPECT_FALSE(fs::exists(home / "lumo-magazine"));
+  // The window's library is found from bin/: the refusal is the window's own, not a missing library.
+  const ShellRun window_run = run_shell("env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + shell_quote(home.string()) + " " +
+                                        shell_quote(bin + "/magview") + " --window --home </dev/null 2>&1");
+  EXPECT_EQ(window_run.exit_code, 1) << window_run.output;
+  EXPECT_NE(window_run.output.find("shows nothing"), std::string::npos) << window_run.output;
+  EXPECT_FALSE(fs::exists(home / "lumo-magazine"));
 
   // The copy it suggests is a magazine directory the programs work in.
   for (const char* name : {"data.dat", "kvx.com"}) fs::copy_file(fs::path(sample) / name, reader / name);
