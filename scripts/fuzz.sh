@@ -52,6 +52,22 @@ for f in "$issue"/*.ans "$issue"/*.cls; do
 done
 { printf '\000\377'; cat "$issue/bv.doc"; } > "$seeds/console/teletype-bv.doc"
 
+# The whole viewer: the issue's files as records (name length, name, 3-byte
+# length, bytes), an empty name, then keys (character, scan code): Enter
+# takes the font, Down and Enter open entries, Escape ends a tune.
+pack() { # files...
+  for f in "$@"; do
+    n=$(basename "$f"); l=$(wc -c < "$f")
+    printf "\\$(printf %03o ${#n})%s\\$(printf %03o $((l & 255)))\\$(printf %03o $((l >> 8 & 255)))\\$(printf %03o $((l >> 16)))" "$n"
+    cat "$f"
+  done
+  printf '\000'
+}
+keys='\r\034\000\120\r\034\000\120\000\120\r\034\000\120\r\034\033\001\r\034\000\110\r\034'
+mkdir -p "$seeds/viewer"
+{ pack "$issue"/*; printf "$keys"; } > "$seeds/viewer/issue"
+{ pack "$issue"/*.dat "$issue"/*.DAT "$issue"/*.com "$issue"/*.exe "$issue"/*.EXE; printf "$keys"; } > "$seeds/viewer/no-art"
+
 mkdir -p build-fuzz/findings
 export TMPDIR="$root/build-fuzz/tmp"
 mkdir -p "$TMPDIR"
