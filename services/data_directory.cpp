@@ -45,8 +45,8 @@ DataDirectory::Claim DataDirectory::claim(const fs::path& start) {
     return Claim::taken;
   }
   // Exclusive: of two runs that found the directory empty, one makes it.
-  const int marker_fd = ::openat(dir_fd, kRunMarkerName.data(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int marker_fd =
+      ::openat(dir_fd, kRunMarkerName.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   const int made_errno = errno;
   bool empty = true;
   if (marker_fd >= 0) {

@@ -25,8 +25,8 @@ class DataDirectory {
 
   enum class Claim {
     claimed,
-    none,   // there is no directory named data (md could not make it)
-    taken,  // there is one, but not empty or already marked: another run's
+    none,      // there is no directory named data (md could not make it)
+    taken,     // there is one, but not empty or already marked: another run's
     unmarked,  // the marker could not be written (the directory is removed again)
   };
 

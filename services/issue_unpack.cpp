@@ -38,15 +38,12 @@ std::string why_not_copied(const fs::path& start, const fs::path& data_dir) {
     }
   }
   if (!regular_file_within(*archive_file, kMaxCopyBytes)) {
-    return archive_file->string() + " is not a file of at most " + std::to_string(kMaxCopyBytes >> 20) +
-           " MiB";
+    return archive_file->string() + " is not a file of at most " + std::to_string(kMaxCopyBytes >> 20) + " MiB";
   }
   const std::uintmax_t size = fs::file_size(*archive_file, ec);
   struct statvfs room {};
-  if (::statvfs(data_dir.c_str(), &room) == 0 &&
-      static_cast<std::uintmax_t>(room.f_bavail) * room.f_frsize < size) {
-    return "the disk is full: there is no room for the copy of data.dat (" + std::to_string(size) +
-           " bytes)";
+  if (::statvfs(data_dir.c_str(), &room) == 0 && static_cast<std::uintmax_t>(room.f_bavail) * room.f_frsize < size) {
+    return "the disk is full: there is no room for the copy of data.dat (" + std::to_string(size) + " bytes)";
   }
   return "the copy of data.dat into the data directory failed";
 }

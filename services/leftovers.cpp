@@ -53,8 +53,7 @@ std::optional<fs::path> first_foreign_path(const fs::path& dir, const Marker& ma
     if (ec) return it->path();
     const auto listed = marker.files.find(name);
     if (listed != marker.files.end() ? size <= listed->second
-                                     : is_temporary_name(it->path().filename().string()) &&
-                                           size <= largest) {
+                                     : is_temporary_name(it->path().filename().string()) && size <= largest) {
       continue;
     }
     return it->path();
@@ -117,9 +116,7 @@ std::optional<std::string> not_a_leftover(const fs::path& dir, std::string_view 
                        std::to_string(marker->owner.pid) + ")");
   }
   if (const auto foreign = first_foreign_path(dir, *marker)) {
-    return refusal(program, dir,
-                   " (left by an earlier run, but that run did not put " + foreign->string() +
-                       " there)",
+    return refusal(program, dir, " (left by an earlier run, but that run did not put " + foreign->string() + " there)",
                    *foreign);
   }
   return std::nullopt;
@@ -166,8 +163,8 @@ std::optional<std::string> stray_dk_copy_note(const fs::path& start, std::string
   const ProgramInfo* program_of_stub = program_for_stub(contents);
   if (program_of_stub == nullptr || program_of_stub->name != "dk") return std::nullopt;
   return std::string(program) + ": " + found->string() +
-         " is a copy of the magazine's dk.exe, which a run cut off in its clean-up leaves.\n" +
-         std::string(program) + " leaves it alone: delete it unless you put it there.";
+         " is a copy of the magazine's dk.exe, which a run cut off in its clean-up leaves.\n" + std::string(program) +
+         " leaves it alone: delete it unless you put it there.";
 }
 
 bool prepare_start(const fs::path& start, std::string_view program) {

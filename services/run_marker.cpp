@@ -68,8 +68,7 @@ void read_archive_entries(const fs::path& archive_file, bool seekable, Manifest&
     if (name != nullptr && dos_names::can_hold(name) && archive_entry_filetype(entry) == AE_IFREG) {
       // Exactly as the unpack writes it: I.dat and i.dat are two files.
       std::uintmax_t& size = manifest[name];
-      size = std::max(size, static_cast<std::uintmax_t>(
-                                std::max<la_int64_t>(0, archive_entry_size(entry))));
+      size = std::max(size, static_cast<std::uintmax_t>(std::max<la_int64_t>(0, archive_entry_size(entry))));
     }
     archive_read_data_skip(reader.get());
   }

@@ -1,8 +1,8 @@
 // The title screen, painted while the issue archive is unpacked into .\data.
 #include <string>
 
-#include "viewer/cp437_text.h"
 #include "services/issue_unpack.h"
+#include "viewer/cp437_text.h"
 #include "viewer/flow.h"
 
 namespace lumo {

@@ -34,8 +34,7 @@ int on_io_error(::Display*) { exit_guard::end_by_signal(SIGHUP); }
 void install_x_error_handlers(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-    return;
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
   window_connection = info.info.x11.display;
   lost = 0;
   const XErrorHandler earlier = XSetErrorHandler(on_error);

@@ -82,10 +82,12 @@ TEST_F(ProgramsTest, ArchiveRefusesEntriesThatLeaveTheDirectory) {
 // for them and the rest unpacks. A line feed in a name would also make the
 // run's line-based marker list a name of its choosing.
 TEST_F(ProgramsTest, ArchiveRefusesNamesDosCannotHold) {
-  const std::string stored = test::make_zip(
-      {{"\xc3\xbc.txt", "u umlaut"}, {"a\nfile 9 b.txt", "line feed"}, {"tab\t.txt", "tab"},
-       {"del\x7f.txt", "delete"}, {"ok.txt", "fine"}},
-      test::Compression::store);
+  const std::string stored = test::make_zip({{"\xc3\xbc.txt", "u umlaut"},
+                                             {"a\nfile 9 b.txt", "line feed"},
+                                             {"tab\t.txt", "tab"},
+                                             {"del\x7f.txt", "delete"},
+                                             {"ok.txt", "fine"}},
+                                            test::Compression::store);
   for (const bool utf8_flag : {true, false}) {
     SCOPED_TRACE(utf8_flag ? "names flagged UTF-8" : "names without a character set");
     reset();
@@ -97,9 +99,8 @@ TEST_F(ProgramsTest, ArchiveRefusesNamesDosCannotHold) {
     const std::vector<std::string> told = {row(1), row(2), row(3), row(4), row(5)};
     EXPECT_EQ(told, (std::vector<std::string>{utf8_flag ? "data.exe: refused a name that is not in DOS's character set"
                                                         : "data.exe: refused ??.txt",
-                                              "data.exe: refused a?file 9 b.txt",
-                                              "data.exe: refused tab?.txt", "data.exe: refused del?.txt",
-                                              ""}));
+                                              "data.exe: refused a?file 9 b.txt", "data.exe: refused tab?.txt",
+                                              "data.exe: refused del?.txt", ""}));
   }
 }
 

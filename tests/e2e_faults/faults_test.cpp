@@ -144,8 +144,8 @@ TEST_F(Faults, AFullDiskIsNamedAsTheCause) {
     SCOPED_TRACE(c.what);
     const std::string script =
         "mount -t tmpfs -o size=" + std::to_string(c.kib) + "k lumo-small " + shell_quote(disk.string()) +
-        " || exit 99; cp " + shell_quote((mag() / "data.dat").string()) + " " + shell_quote(disk.string()) +
-        " && cd " + shell_quote(disk.string()) + " && " + shell_quote((build_dir() / "textedition").string()) +
+        " || exit 99; cp " + shell_quote((mag() / "data.dat").string()) + " " + shell_quote(disk.string()) + " && cd " +
+        shell_quote(disk.string()) + " && " + shell_quote((build_dir() / "textedition").string()) +
         " 2>&1 </dev/null; code=$?; echo; ls -A; exit $code";
     const ShellRun run = run_shell("unshare -m sh -c " + shell_quote(script) + " 2>&1");
     if (run.exit_code == 99) GTEST_SKIP() << "no mount of a small disk here: " << run.output;
@@ -181,11 +181,10 @@ TEST_F(Faults, AStartThatCannotReadTheIssueSaysWhy) {
   for (const char* program : {"magview", "textedition"}) {
     SCOPED_TRACE(program);
     const ShellRun run = run_shell(
-        "bash -c " + shell_quote(cd + " && cp " + shell_quote((root() / "elsewhere" / "data.dat").string()) +
-                                 " . && " + shell_quote((build_dir() / program).string()) + " 2>&1 </dev/null"));
+        "bash -c " + shell_quote(cd + " && cp " + shell_quote((root() / "elsewhere" / "data.dat").string()) + " . && " +
+                                 shell_quote((build_dir() / program).string()) + " 2>&1 </dev/null"));
     EXPECT_EQ(run.exit_code, 1) << run.output;
-    EXPECT_NE(run.output.find("longer than the " + std::to_string(PATH_MAX) + " bytes (PATH_MAX)"),
-              std::string::npos)
+    EXPECT_NE(run.output.find("longer than the " + std::to_string(PATH_MAX) + " bytes (PATH_MAX)"), std::string::npos)
         << run.output;
   }
   run_shell("rm -rf " + shell_quote((mag() / part).string()));

@@ -8,9 +8,9 @@
 #include <string>
 #include <system_error>
 
-#include "tests/fuzz/scratch.h"
 #include "services/leftovers.h"
 #include "services/marked_removal.h"
+#include "tests/fuzz/scratch.h"
 
 namespace fs = std::filesystem;
 

@@ -6,11 +6,11 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/host.h"
 #include "platform/host_shared/exit_guard.h"
@@ -97,7 +97,8 @@ TEST(RunToEndDeathTest, AnExitFromInsideALibraryRemovesTheDataDirectoryToo) {
       std::ofstream(data / "mag1.dat") << "unpacked";
       leave();
     };
-    EXPECT_EXIT(run(), [](int status) { return status != 0; }, "");
+    EXPECT_EXIT(
+        run(), [](int status) { return status != 0; }, "");
     EXPECT_FALSE(std::filesystem::exists(data)) << what;
   }
 }
