@@ -36,8 +36,14 @@ constexpr std::array<char32_t, 128> kHigh = {
 // cp437_to_ascii of bytes 0x00-0x1F and 0x80-0xFF, row by row as the tables above.
 constexpr std::string_view kLowAscii = " oo*****#o#*****><|!PS#|^v><L-^v";
 constexpr std::string_view kHighAscii =
-    "CueaaaaceeeiiiAA" "EaAooouuyOUcLYPf" "aiounNao?--//!<>" "###|++++++|+++++"
-    "++++-++++++++-++" "+++++++++++#####" "aBGpSsutFOOd8fen" "=+><()/~o..vn2# ";
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--//!<>"
+    "###|++++++|+++++"
+    "++++-++++++++-++"
+    "+++++++++++#####"
+    "aBGpSsutFOOd8fen"
+    "=+><()/~o..vn2# ";
 
 const std::unordered_map<char32_t, std::uint8_t>& reverse_table() {
   static const auto* table = [] {

@@ -29,8 +29,8 @@ enum class FitRule {
 // The largest whole multiple of the picture (720x540 at 4:3, 720x400
 // square) that fits, centred; when not even one fits, or the rule is fill,
 // the largest size of the same aspect that does.
-PictureFit fit_picture(int window_w, int window_h, PixelAspect aspect, int picture_w = 720,
-                       int picture_h = 400, FitRule rule = FitRule::whole_steps);
+PictureFit fit_picture(int window_w, int window_h, PixelAspect aspect, int picture_w = 720, int picture_h = 400,
+                       FitRule rule = FitRule::whole_steps);
 
 // The window size to open with: the largest whole multiple that fits in
 // the given space (at least one).

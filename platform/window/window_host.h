@@ -127,7 +127,7 @@ class WindowHost : public WindowedHost {
   PixelRect stopped_rect_;       // where the server blinked last: redrawn with the next frame
   bool full_screen_ = false;
   bool full_screen_by_hand_ = false;  // no window manager: moved and sized ourselves
-  SDL_Rect windowed_{0, 0, 0, 0};      // where the window stood before
+  SDL_Rect windowed_{0, 0, 0, 0};     // where the window stood before
   PictureFit fit_;
   SDL_Surface* surface_ = nullptr;  // the window's, as last laid out
   int surface_w_ = 0;

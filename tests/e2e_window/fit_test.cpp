@@ -54,8 +54,10 @@ TEST(PictureFit, AFullScreenIsFilledAtTheLargestSizeOfTheAspectCentredOnBlack) {
     int x, y, w, h;
   };
   constexpr Case kCases[] = {
-      {1024, 768, PixelAspect::monitor, 0, 0, 1024, 768},   {1920, 1080, PixelAspect::monitor, 240, 0, 1440, 1080},
-      {1280, 1024, PixelAspect::monitor, 0, 32, 1280, 960}, {1366, 768, PixelAspect::square, 0, 5, 1366, 758},
+      {1024, 768, PixelAspect::monitor, 0, 0, 1024, 768},
+      {1920, 1080, PixelAspect::monitor, 240, 0, 1440, 1080},
+      {1280, 1024, PixelAspect::monitor, 0, 32, 1280, 960},
+      {1366, 768, PixelAspect::square, 0, 5, 1366, 758},
   };
   for (const Case& c : kCases) {
     const PictureFit fit = fit_picture(c.screen_w, c.screen_h, c.aspect, 720, 400, FitRule::fill);

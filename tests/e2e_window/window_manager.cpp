@@ -52,8 +52,8 @@ bool announced(const std::string& display_name) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    found = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                               &after, &data) == Success &&
+    found = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) == Success &&
             count == 1;
     if (data != nullptr) XFree(data);
   }
