@@ -95,7 +95,7 @@ if [ -n "$base" ]; then
   if grep -q '^@@' "$out"; then
     cat "$out"
     echo "lint: clang-format: lines changed since $(git rev-parse --short "$base") want the layout above" >&2
-    echo "lint: (git-clang-format-16 --binary $format $base applies it)" >&2
+    echo "lint: (git-clang-format-16 --binary $format $base -- '*.cpp' '*.h' applies it)" >&2
     status=1
   fi
 fi

@@ -76,6 +76,9 @@ if [ -n "$CI" ]; then
 fi
 wait
 
+# ctest's own closing line, for whoever reads this output for the count.
+grep -h -E '^[0-9]+% tests passed' "$logs/ctest.log" 2>/dev/null || true
+
 # The first stage to fail, by the time it ended.
 failed=$(cd "$logs" && for s in $stages; do [ "$(cat "$s.status")" = 0 ] || echo "$s"; done |
   while read -r s; do echo "$(stat -c %Y "$s.status") $s"; done | sort -n | head -n 1 | cut -d' ' -f2)
