@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "bench/magazine_dir.h"
+#include "bench/shell_output.h"
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "platform/terminal/renderer.h"
@@ -114,17 +115,6 @@ void terminal_bytes() {
   fs::remove_all(dir, ec);
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // Processor time of a process in seconds, from the scheduler's nanosecond count.
 double process_cpu_seconds(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
@@ -135,26 +125,26 @@ double process_cpu_seconds(int pid) {
 
 // magview in a tmux pane of its own, waiting in menu 1.
 void menu_idle() {
-  if (run("command -v tmux").empty()) {
+  if (lumo::bench::shell_output("command -v tmux").empty()) {
     std::printf("menu idle: skipped, no tmux\n");
     return;
   }
   const fs::path dir = fresh_magazine("lumo-bench-pace-idle");
   const std::string socket = "lumo-bench-pace-" + std::to_string(::getpid());
   const std::string tmux = "tmux -L " + socket + " ";
-  run(tmux + "new-session -d -x 80 -y 25 -c " + dir.string() + " 'LUMO_FAST=1 " + (kBuild / "magview").string() +
-      "; sleep 60'");
+  lumo::bench::shell_output(tmux + "new-session -d -x 80 -y 25 -c " + dir.string() + " 'LUMO_FAST=1 " +
+                            (kBuild / "magview").string() + "; sleep 60'");
   const auto wait_for = [&](const std::string& text) {
     for (int i = 0; i < 600; ++i) {
-      if (run(tmux + "capture-pane -p").find(text) != std::string::npos) return true;
+      if (lumo::bench::shell_output(tmux + "capture-pane -p").find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   };
   bool ok = wait_for("Use Coursor UP");
-  run(tmux + "send-keys Enter");
+  lumo::bench::shell_output(tmux + "send-keys Enter");
   ok = ok && wait_for("a word from the editor");
-  const std::string pid_text = run("pgrep -n -f '^" + (kBuild / "magview").string() + "'");
+  const std::string pid_text = lumo::bench::shell_output("pgrep -n -f '^" + (kBuild / "magview").string() + "'");
   const int pid = pid_text.empty() ? -1 : std::atoi(pid_text.c_str());
   if (ok && pid > 0) {
     std::this_thread::sleep_for(std::chrono::seconds(1));  // the frame's animation is done
@@ -167,7 +157,7 @@ void menu_idle() {
   } else {
     std::printf("menu idle: magview did not reach menu 1\n");
   }
-  run(tmux + "kill-server");
+  lumo::bench::shell_output(tmux + "kill-server");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // magview removes its data directory
   std::error_code ec;
   fs::remove_all(dir, ec);

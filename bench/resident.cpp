@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/magazine_dir.h"
+#include "bench/shell_output.h"
 
 namespace fs = std::filesystem;
 
@@ -26,17 +27,6 @@ namespace {
 
 const fs::path kBuild = LUMO_BUILD_DIR;
 constexpr int kRuns = 5;
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    ::pclose(pipe);
-  }
-  return out;
-}
 
 // A line of /proc/PID/status, in kB.
 long status_kb(int pid, const std::string& key) {
@@ -75,17 +65,18 @@ Run one_run(const std::string& magview) {
   const std::string tmux = "tmux -L " + socket + " ";
   const auto wait_for = [&](const std::string& text) {
     for (int i = 0; i < 3000; ++i) {
-      if (run(tmux + "capture-pane -p").find(text) != std::string::npos) return true;
+      if (lumo::bench::shell_output(tmux + "capture-pane -p").find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
   };
   const auto start = std::chrono::steady_clock::now();
-  run(tmux + "new-session -d -x 80 -y 25 -c " + dir.string() + " 'exec env LUMO_FAST=1 " + magview + "'");
+  lumo::bench::shell_output(tmux + "new-session -d -x 80 -y 25 -c " + dir.string() + " 'exec env LUMO_FAST=1 " +
+                            magview + "'");
   bool ok = wait_for("Use Coursor UP");
   result.title_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const int pid = std::atoi(run(tmux + "display-message -p '#{pane_pid}'").c_str());
-  run(tmux + "send-keys Enter");
+  const int pid = std::atoi(lumo::bench::shell_output(tmux + "display-message -p '#{pane_pid}'").c_str());
+  lumo::bench::shell_output(tmux + "send-keys Enter");
   ok = ok && wait_for("a word from the editor");
   if (ok && pid > 0) {
     result.hwm_kb = status_kb(pid, "VmHWM");
@@ -93,7 +84,7 @@ Run one_run(const std::string& magview) {
   } else {
     result.title_seconds = -1;
   }
-  run(tmux + "kill-server");
+  lumo::bench::shell_output(tmux + "kill-server");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // magview removes its data directory
   std::error_code ec;
   fs::remove_all(dir, ec);
@@ -110,7 +101,7 @@ bool window_library(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (run("command -v tmux").empty()) {
+  if (lumo::bench::shell_output("command -v tmux").empty()) {
     std::printf("resident: skipped, no tmux\n");
     return 0;
   }
