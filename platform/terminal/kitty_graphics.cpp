@@ -1,11 +1,9 @@
 #include "platform/terminal/kitty_graphics.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 
-#include "platform/pc_colours.h"
+#include "platform/terminal/indexed_png.h"
 
 namespace lumo {
 namespace {
@@ -13,45 +11,24 @@ namespace {
 // Base64 bytes per escape sequence: the protocol's largest chunk.
 constexpr std::size_t kChunkBytes = 4096;
 
-std::string compressed_rgb(const IndexedImage& image) {
-  const std::array<Rgb, 256>& palette = image.palette;
-  std::string rgb(image.pixels.size() * 3, '\0');
-  char* out = rgb.data();
-  for (const std::uint8_t pixel : image.pixels) {
-    const Rgb& colour = palette[pixel];
-    *out++ = static_cast<char>(colour.r);
-    *out++ = static_cast<char>(colour.g);
-    *out++ = static_cast<char>(colour.b);
-  }
-  uLongf size = compressBound(static_cast<uLong>(rgb.size()));
-  std::string packed(size, '\0');
-  // Level 1: a screen of text compresses nearly as well as at 6, in a
-  // fraction of the time.
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rgb.data()),
-                static_cast<uLong>(rgb.size()), 1) != Z_OK) {
-    return {};
-  }
-  packed.resize(size);
-  return packed;
-}
-
 void append_number(std::string& out, std::uint64_t value) { out += std::to_string(value); }
 
 }  // namespace
 
 std::string base64(std::string_view bytes) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::string out(bytes.size() / 3 * 4, '\0');
+  out.reserve(out.size() + 4);
+  char* to = out.data();
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
     const std::uint32_t v = static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i])) << 16 |
                             static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1])) << 8 |
                             static_cast<std::uint8_t>(bytes[i + 2]);
-    out += kDigits[v >> 18];
-    out += kDigits[(v >> 12) & 63];
-    out += kDigits[(v >> 6) & 63];
-    out += kDigits[v & 63];
+    *to++ = kDigits[v >> 18];
+    *to++ = kDigits[(v >> 12) & 63];
+    *to++ = kDigits[(v >> 6) & 63];
+    *to++ = kDigits[v & 63];
   }
   if (const std::size_t rest = bytes.size() - i; rest > 0) {
     std::uint32_t v = static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i])) << 16;
@@ -66,7 +43,7 @@ std::string base64(std::string_view bytes) {
 
 std::string kitty_show(const IndexedImage& image, std::uint32_t id) {
   if (image.width <= 0 || image.height <= 0) return {};
-  const std::string payload = base64(compressed_rgb(image));
+  const std::string payload = base64(indexed_png(image));
   std::string out;
   out.reserve(payload.size() + payload.size() / kChunkBytes * 16 + 64);
   for (std::size_t at = 0; at < payload.size() || at == 0; at += kChunkBytes) {
@@ -74,7 +51,7 @@ std::string kitty_show(const IndexedImage& image, std::uint32_t id) {
     const bool more = at + length < payload.size();
     out += "\x1b_G";
     if (at == 0) {
-      out += "a=T,f=24,o=z,q=2,C=1,s=";
+      out += "a=T,f=100,q=2,C=1,s=";
       append_number(out, static_cast<std::uint64_t>(image.width));
       out += ",v=";
       append_number(out, static_cast<std::uint64_t>(image.height));

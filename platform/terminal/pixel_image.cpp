@@ -1,5 +1,7 @@
 #include "platform/terminal/pixel_image.h"
 
+#include <cstring>
+
 namespace lumo {
 
 int vga_cell_width_for(CellPixels cell) { return cell.width % 8 == 0 && cell.width % 9 != 0 ? 8 : 9; }
@@ -11,8 +13,12 @@ IndexedImage scale_cells(const VgaPicture& picture, CellRect rect, CellPixels ce
   image.height = rect.rows * cell.height;
   image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
   image.palette = picture.palette();
+  image.colours = picture.graphics() ? 256 : 16;
   const int vga_w = picture.width() / Display::kCols;
   const int vga_h = VgaPicture::kCellHeight;
+  // A whole number of terminal pixels per picture pixel across: copied
+  // without the column table (which gives the same pixels).
+  const int step = cell.width % vga_w == 0 ? cell.width / vga_w : 0;
   // The source column of each output column (and row) within a cell: the
   // one under the centre of the output pixel.
   std::vector<int> from_x(static_cast<std::size_t>(image.width));
@@ -32,7 +38,15 @@ IndexedImage scale_cells(const VgaPicture& picture, CellRect rect, CellPixels ce
         (2 * in_cell - 1) * vga_h / (2 * cell.height) == (2 * in_cell + 1) * vga_h / (2 * cell.height)) {
       std::copy(out - image.width, out, out);
     } else {
-      for (int x = 0; x < image.width; ++x) out[x] = line[from_x[static_cast<std::size_t>(x)]];
+      if (step == 1) {
+        std::memcpy(out, line + rect.col * vga_w, static_cast<std::size_t>(image.width));
+      } else if (step == 2) {
+        // Whole steps of two (the usual doubled cell): each source pixel twice.
+        const std::uint8_t* from = line + rect.col * vga_w;
+        for (int x = 0; x < image.width; x += 2) out[x] = out[x + 1] = from[x / 2];
+      } else {
+        for (int x = 0; x < image.width; ++x) out[x] = line[from_x[static_cast<std::size_t>(x)]];
+      }
     }
     out += image.width;
   }

@@ -39,6 +39,7 @@ struct IndexedImage {
   int height = 0;
   std::vector<std::uint8_t> pixels;
   std::array<Rgb, 256> palette{};
+  int colours = 256;  // every index is below this: 16 for the text modes' pictures
 };
 
 // The VGA cell width that scales to the terminal's in whole steps where one

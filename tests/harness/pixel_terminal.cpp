@@ -1,6 +1,6 @@
 #include "tests/harness/pixel_terminal.h"
 
-#include <zlib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cctype>
@@ -153,23 +153,25 @@ DecodedImage decode_sixel(std::string_view data, std::string& error) {
   return image;
 }
 
-DecodedImage decode_kitty_rgb(std::string_view base64_payload, int width, int height, std::string& error) {
+DecodedImage decode_kitty_png(std::string_view base64_payload, std::string& error) {
   DecodedImage image;
-  const std::string packed = from_base64(base64_payload, error);
-  std::string rgb(static_cast<std::size_t>(width) * height * 3, '\0');
-  uLongf size = static_cast<uLongf>(rgb.size());
-  if (uncompress(reinterpret_cast<Bytef*>(rgb.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
-                 static_cast<uLong>(packed.size())) != Z_OK ||
-      size != rgb.size()) {
-    error = "the payload does not inflate to width x height RGB";
+  const std::string file = from_base64(base64_payload, error);
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, file.data(), file.size())) {
+    error = std::string("not a PNG: ") + png.message;
     return image;
   }
-  image.width = width;
-  image.height = height;
-  for (std::size_t i = 0; i < rgb.size(); i += 3) {
-    image.pixels.push_back(Rgb{static_cast<std::uint8_t>(rgb[i]), static_cast<std::uint8_t>(rgb[i + 1]),
-                               static_cast<std::uint8_t>(rgb[i + 2])});
+  png.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
+    error = std::string("the PNG does not decode: ") + png.message;
+    png_image_free(&png);
+    return image;
   }
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) image.pixels.push_back(Rgb{rgb[i], rgb[i + 1], rgb[i + 2]});
   image.painted.assign(image.pixels.size(), true);
   return image;
 }
@@ -299,13 +301,16 @@ void PixelCanvas::apc(std::string_view body) {
   const std::string payload = std::move(kitty_payload_);
   kitty_payload_.clear();
   kitty_keys_.clear();
-  if (first['a'] != "T" || first['f'] != "24" || first['o'] != "z" || first['C'] != "1") {
-    errors_ += "a kitty image not sent as a=T,f=24,o=z,C=1; ";
+  if (first['a'] != "T" || first['f'] != "100" || first['C'] != "1") {
+    errors_ += "a kitty image not sent as a=T,f=100,C=1; ";
     return;
   }
   std::string error;
-  DecodedImage image = decode_kitty_rgb(payload, std::stoi(first['s']), std::stoi(first['v']), error);
+  DecodedImage image = decode_kitty_png(payload, error);
   if (!error.empty()) errors_ += "kitty: " + error + "; ";
+  if (first.count('s') != 0 && (std::stoi(first['s']) != image.width || std::stoi(first['v']) != image.height)) {
+    errors_ += "kitty: s and v are not the PNG's size; ";
+  }
   kitty_[static_cast<std::uint32_t>(std::stoul(first['i']))] = Placed{col_ * cell_w_, row_ * cell_h_, std::move(image)};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A pixel terminal for the tests, written from the protocols' documents,
 // not from our encoders: a sixel decoder, a kitty graphics decoder (base64,
-// zlib, RGB) and a canvas that takes a renderer's bytes (cursor moves,
+// PNG through libpng) and a canvas that takes a renderer's bytes (cursor moves,
 // sixel at the cursor, reverse index at the top, kitty images
 // placed and deleted) and shows what the terminal would. Sixel as xterm
 // draws it: an image reaching the last row scrolls the screen up a row.
@@ -31,8 +31,8 @@ int near_vga_colour(Rgb rgb);
 // The sixel data between "q" and ST (raster attributes, colour
 // definitions in RGB percent, bands); empty with a message on error.
 DecodedImage decode_sixel(std::string_view data, std::string& error);
-// A kitty payload: base64 of zlib-compressed RGB (f=24,o=z), width x height.
-DecodedImage decode_kitty_rgb(std::string_view base64_payload, int width, int height, std::string& error);
+// A kitty payload: base64 of a PNG (f=100), decoded by libpng.
+DecodedImage decode_kitty_png(std::string_view base64_payload, std::string& error);
 
 class PixelCanvas {
  public:

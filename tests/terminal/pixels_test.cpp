@@ -8,6 +8,7 @@
 
 #include "platform/display.h"
 #include "platform/terminal/colour_query.h"
+#include "platform/terminal/indexed_png.h"
 #include "platform/terminal/kitty_graphics.h"
 #include "platform/terminal/pixel_image.h"
 #include "platform/terminal/pixel_mode.h"
@@ -123,6 +124,59 @@ TEST(KittyGraphics, Base64OfEveryTailLength) {
   } const kCases[] = {{"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
                       {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string_view("\xff\x00\x80", 3), "/wCA"}};
   for (const Case& c : kCases) EXPECT_EQ(base64(c.in), c.out) << c.out;
+}
+
+// The PNG writer's own deflate: runs and repeated rows of every length
+// around the codes' edges (3, 258, 259, 260, ...), odd widths, 256 colours,
+// and rows too long for a match with the row above.
+TEST(IndexedPng, DecodesToTheImageForEveryShapeOfRun) {
+  struct Case {
+    const char* name;
+    int width, height, colours;
+    int run;  // pixels of one colour in a row before the pattern changes
+  } const kCases[] = {{"one pixel", 1, 1, 16, 1},
+                      {"odd width, noise", 7, 5, 16, 1},
+                      {"runs of 3", 61, 9, 16, 3},
+                      {"runs at the longest match", 516, 4, 16, 516},
+                      {"one past it", 519, 3, 16, 519},
+                      {"two past it", 520, 3, 16, 520},
+                      {"mode 13h noise", 333, 7, 256, 1},
+                      {"mode 13h runs", 640, 6, 256, 37},
+                      {"rows past the window", 33000, 3, 256, 9}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    IndexedImage image;
+    image.width = c.width;
+    image.height = c.height;
+    image.colours = c.colours;
+    for (int i = 0; i < 256; ++i) {
+      image.palette[static_cast<std::size_t>(i)] =
+          Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)};
+    }
+    std::mt19937 random(static_cast<unsigned>(c.width * 31 + c.height));
+    for (int y = 0; y < c.height; ++y) {
+      // Every other row repeats the one above, as a scaled picture's do.
+      for (int x = 0; x < c.width; ++x) {
+        const bool repeat = y % 2 == 1 && y != 3;
+        image.pixels.push_back(repeat ? image.pixels[image.pixels.size() - static_cast<std::size_t>(c.width)]
+                               : x % c.run == 0 || c.run == 1
+                                   ? static_cast<std::uint8_t>(random() % static_cast<unsigned>(c.colours))
+                                   : image.pixels.back());
+      }
+    }
+    std::string error;
+    const test::DecodedImage decoded = test::decode_kitty_png(base64(indexed_png(image)), error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(decoded.width, c.width);
+    ASSERT_EQ(decoded.height, c.height);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const Rgb want = image.palette[image.pixels[static_cast<std::size_t>(y) * c.width + x]];
+        const Rgb got = decoded.at(x, y);
+        ASSERT_TRUE(want.r == got.r && want.g == got.g && want.b == got.b) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(KittyGraphics, AShownImageDecodesToThePictureAndDeletesTakeItAway) {
