@@ -266,8 +266,27 @@ bool decode_status_string(std::string_view bytes, std::size_t& pos, std::vector<
   return true;
 }
 
+// kitty's answer to a graphics command: "ESC _ G", keys and a message,
+// "ESC \\". Only the start-up query asks for one; when it comes after that
+// step gave up waiting, it is dropped, never typed. False while it may go on.
+bool skip_graphics_reply(std::string_view bytes, std::size_t& pos, bool& is_one) {
+  constexpr std::string_view kStart = "\x1b_G";
+  const std::string_view head = bytes.substr(pos, kStart.size());
+  is_one = kStart.starts_with(head);
+  if (!is_one) return true;
+  if (head.size() < kStart.size()) return false;
+  const std::size_t end = bytes.find("\x1b\\", pos + kStart.size());
+  if (end == std::string_view::npos) {
+    if (bytes.size() - pos <= kLongestStatusString) return false;
+    pos = bytes.size();
+    return true;
+  }
+  pos = end + 2;
+  return true;
+}
+
 // ESC and what follows: a CSI or SS3 sequence, the Linux console's
-// "ESC [ [ A", a status string, or Escape itself. False while the sequence
+// "ESC [ [ A", a status string, a graphics reply, or Escape itself. False while the sequence
 // may go on.
 bool decode_escape(std::string_view bytes, std::size_t& pos, std::vector<InputEvent>& out) {
   if (pos + 1 >= bytes.size()) return false;
@@ -276,6 +295,11 @@ bool decode_escape(std::string_view bytes, std::size_t& pos, std::vector<InputEv
     bool is_status = false;
     const bool complete = decode_status_string(bytes, pos, out, is_status);
     if (is_status) return complete;
+  }
+  if (introducer == '_') {
+    bool is_reply = false;
+    const bool complete = skip_graphics_reply(bytes, pos, is_reply);
+    if (is_reply) return complete;
   }
   if (introducer != '[' && introducer != 'O') {
     push_key(named(HostKey::Name::escape), out);  // ESC CR: Escape, then Enter

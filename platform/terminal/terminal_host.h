@@ -38,7 +38,8 @@ class TerminalHost : public Host {
   // Raw mode, alternate screen, signal handlers; on the Linux console the
   // reader's font saved (the display's font goes in at each present); asks
   // the terminal what it speaks (the kitty keyboard protocol, kitty
-  // graphics, sixel, its cell size; at most ~100 ms) and picks the pixel
+  // graphics, sixel, its cell size; until its device attributes come back,
+  // a few ms, at most 1 s) and picks the pixel
   // mode from the answers.
   void enter();
   // Restores the terminal (and the console's font); with a screen, draws that picture into the normal
@@ -71,7 +72,10 @@ class TerminalHost : public Host {
   [[noreturn]] static void die_by_signal(int signal);
 
  private:
-  static constexpr std::int64_t kDetectTimeoutUs = 100'000;
+  // The answers end the wait, in a round trip; the limit is for a machine so
+  // loaded that they come late (chosen text, they would be too late for the
+  // pixel mode) and for a terminal that answers nothing.
+  static constexpr std::int64_t kDetectTimeoutUs = 1'000'000;
   static constexpr std::int64_t kBeepGapUs = 200'000;
 
   void ask_terminal();
