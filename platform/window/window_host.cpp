@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 #include "platform/display.h"
 #include "platform/fd_io.h"
@@ -22,8 +21,7 @@
 #include "platform/pc_keys.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/renderer.h"
-#include "platform/utf8.h"
-#include "platform/window/sdl_keys.h"
+#include "platform/window/window_events.h"
 #include "platform/window/x_errors.h"
 
 namespace lumo {
@@ -256,6 +254,7 @@ void WindowHost::leave(const Display* final_screen) {
 void WindowHost::attach(Display& display, Keyboard& keyboard) {
   display_ = &display;
   keyboard_ = &keyboard;
+  events_.keyboard = true;
 }
 
 void WindowHost::present() {
@@ -268,7 +267,7 @@ void WindowHost::present() {
     if (display_changed || surface_ == nullptr) stop_server_blink();
   }
   const std::int64_t now = now_us();
-  const VgaPhase phase = shown_phase(now, attention_);
+  const VgaPhase phase = shown_phase(now, events_.attention);
   if (!display_changed && !redraw_whole_ && phase == drawn_phase_) return;
   drawn_phase_ = phase;
   drawn_generation_ = display_->generation();
@@ -359,86 +358,20 @@ void WindowHost::toggle_full_screen() {
     SDL_SetWindowFullscreen(window_, 0);
   }
   full_screen_ = !full_screen_;
-  surface_ = nullptr;  // lays the picture out again: filling the screen, or by whole steps
-}
-
-void WindowHost::handle_key(const SDL_KeyboardEvent& key) {
-  events_may_wait_ = true;  // what the window manager answers to a change
-  const SDL_Keycode sym = key.keysym.sym;
-  const Uint16 mod = key.keysym.mod;
-  // Alt+Enter and Alt+A are the window's, not the PC's.
-  if ((mod & KMOD_ALT) != 0 && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_a)) {
-    if (key.repeat != 0) return;
-    if (sym == SDLK_a) {
-      aspect_ = aspect_ == PixelAspect::monitor ? PixelAspect::square : PixelAspect::monitor;
-      surface_ = nullptr;  // lays the picture out again
-    } else {
-      toggle_full_screen();
-    }
-    redraw_whole_ = true;
-    return;
-  }
-  const std::optional<HostKey> host_key = host_key_from_sdl(sym, mod);
-  if (!host_key || (host_key->name == HostKey::Name::modifier && key.repeat != 0)) return;
-  // A keypad character comes as text input too: taken here, with the keypad's scan code.
-  if (host_key->name == HostKey::Name::keypad) keypad_text_ = host_key->character;
-  if (const std::optional<PcKeyPress> press = pc_key(*host_key); press && !press_into(*keyboard_, *press)) {
-    interrupt_ = 0;
-  }
-}
-
-void WindowHost::handle_text(const char* utf8) {
-  if ((SDL_GetModState() & (KMOD_ALT | KMOD_CTRL)) != 0) return;  // the key event gave the chord
-  const std::string_view text(utf8);
-  for (std::size_t at = 0; at < text.size();) {
-    const Utf8Char typed = decode_utf8(text, at);
-    at += typed.length;
-    if (typed.kind != Utf8Char::Kind::character) continue;
-    if (typed.code_point == keypad_text_) {
-      keypad_text_ = 0;
-      continue;
-    }
-    if (const std::optional<PcKeyPress> press = pc_key(HostKey{HostKey::Name::character, typed.code_point})) {
-      press_into(*keyboard_, *press);
-    }
-  }
 }
 
 void WindowHost::handle(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_QUIT: hung_up_ = true; break;
-    case SDL_KEYDOWN:
-      if (keyboard_ != nullptr) handle_key(event.key);
-      break;
-    case SDL_TEXTINPUT:
-      if (keyboard_ != nullptr) handle_text(event.text.text);
-      break;
-    case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: hung_up_ = true; break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED:
-          surface_ = nullptr;
-          redraw_whole_ = true;
-          break;
-        case SDL_WINDOWEVENT_EXPOSED: redraw_whole_ = true; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: set_attention({true, attention_.visible}); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: set_attention({false, attention_.visible}); break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED: set_attention({attention_.focused, true}); break;
-        case SDL_WINDOWEVENT_HIDDEN:
-        case SDL_WINDOWEVENT_MINIMIZED: set_attention({attention_.focused, false}); break;
-        default: break;
-      }
-      break;
-    default: break;
+  const WindowReaction reaction = react_to_event(event, SDL_GetModState(), events_);
+  for (const PcKeyPress& press : reaction.presses) {
+    if (!press_into(*keyboard_, press)) interrupt_ = 0;
   }
-}
-
-void WindowHost::set_attention(Attention attention) {
-  if (attention.focused == attention_.focused && attention.visible == attention_.visible) return;
-  attention_ = attention;
-  stop_server_blink();  // the next present draws the phase the reader now sees
+  if (reaction.hang_up) hung_up_ = true;
+  if (reaction.events_may_wait) events_may_wait_ = true;
+  if (reaction.toggle_aspect) aspect_ = aspect_ == PixelAspect::monitor ? PixelAspect::square : PixelAspect::monitor;
+  if (reaction.toggle_full_screen) toggle_full_screen();
+  if (reaction.lay_out) surface_ = nullptr;
+  if (reaction.redraw_whole) redraw_whole_ = true;
+  if (reaction.attention_changed) stop_server_blink();  // the next present draws the phase the reader now sees
 }
 
 void WindowHost::pump_events() {
@@ -467,7 +400,7 @@ std::int64_t WindowHost::next_wake_us(std::int64_t deadline_us, std::int64_t now
   // poll late.
   std::int64_t wake = deadline_us;
   const std::int64_t edge =
-      next_shown_phase_change_us(now, attention_, true, VgaPicture::has_blinking_cells(*display_));
+      next_shown_phase_change_us(now, events_.attention, true, VgaPicture::has_blinking_cells(*display_));
   if (edge < deadline_us && deadline_us - edge > kEdgeSlackUs) wake = edge;
   return wake;
 }
@@ -505,7 +438,7 @@ BlinkPictures WindowHost::blink_pictures() {
 
 void WindowHost::hand_blink_over(std::int64_t deadline_us, std::int64_t now) {
   // The server blinks the cursor too: only while the reader looks.
-  if (!attention_.focused || !attention_.visible) return;
+  if (!events_.attention.focused || !events_.attention.visible) return;
   if (server_blink_ == nullptr || deadline_us - now < kHandOverUs) return;
   if (server_blink_->running()) {
     server_blink_->top_up(now);

@@ -24,6 +24,7 @@
 #include "platform/vga_picture.h"
 #include "platform/window/picture_fit.h"
 #include "platform/window/server_blink.h"
+#include "platform/window/window_events.h"
 #include "platform/window_library.h"
 
 struct wl_display;
@@ -74,20 +75,18 @@ class WindowHost : public WindowedHost {
   SDL_Window* window() const { return window_; }
   // Where the reader looks, from the window's focus and whether it is shown:
   // unfocused, the cursor stands lit and wakes nothing (platform/blink_schedule.h).
-  Attention attention() const { return attention_; }
+  Attention attention() const { return events_.attention; }
   bool full_screen() const { return full_screen_; }
 
  private:
   // Shows the attached display, which is screen, until a key or the end.
   void hold_last_picture(const Display& screen);
+  // Applies what the event asks of the window (platform/window/window_events.h).
   void handle(const SDL_Event& event);
-  void handle_key(const SDL_KeyboardEvent& key);
   // Alt+Enter: full screen, the picture as large as it goes, or back to
   // the window as it was.
   void toggle_full_screen();
-  void handle_text(const char* utf8);
   void pump_events();
-  void set_attention(Attention attention);
   void throw_if_interrupted();
   // Takes in what SDL holds (when it may hold something), then throws on an
   // interrupt or a closed window.
@@ -141,8 +140,7 @@ class WindowHost : public WindowedHost {
   bool events_may_wait_ = true;  // SDL may hold events: pump before sleeping
   bool hung_up_ = false;
   std::optional<int> interrupt_;  // Ctrl-C typed
-  Attention attention_;
-  char32_t keypad_text_ = 0;  // the character a keypad key took, whose text input follows
+  WindowEventState events_;
   std::uint64_t frames_ = 0;
   std::int64_t last_beep_us_ = 0;
 };
