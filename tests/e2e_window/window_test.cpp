@@ -21,10 +21,12 @@
 #include <vector>
 
 #include "platform/png.h"
+#include "platform/window/picture_fit.h"
 #include "tests/e2e_window/window_grab.h"
 #include "tests/e2e_window/window_manager.h"
 #include "tests/harness/paths.h"
 #include "tests/harness/picture.h"
+#include "tests/harness/screen.h"
 #include "tests/harness/session.h"
 #include "tests/harness/shell.h"
 #include "tests/harness/virtual_display.h"
@@ -40,6 +42,42 @@ constexpr auto kPatience = std::chrono::seconds(30);
 
 bool have_tools() {
   return run_shell("command -v Xvfb && command -v xdotool && command -v import").exit_code == 0;
+}
+
+// The colours of a picture, as 0xRRGGBB.
+std::set<std::uint32_t> colours_of(const RgbImage& picture) {
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const Rgb c = picture.at(x, y);
+      colours.insert(std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
+    }
+  return colours;
+}
+
+// What a window of width x height shows of a display in mode 13h: its VGA
+// picture (640x400) fitted as the window fits it, black around it.
+RgbImage window_picture(const Display& display, int width, int height) {
+  const RgbImage picture = rgb_of(*render_screen(display, 640));
+  const PictureFit fit = fit_picture(width, height, PixelAspect::monitor, picture.width, picture.height);
+  RgbImage out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, 0)};
+  for (int y = 0; y < fit.h; ++y)
+    for (int x = 0; x < fit.w; ++x) {
+      const Rgb c = picture.at(fit.source_x[x], fit.source_y[y]);
+      const std::size_t at = (static_cast<std::size_t>(fit.y + y) * width + fit.x + x) * 3;
+      out.rgb[at] = c.r;
+      out.rgb[at + 1] = c.g;
+      out.rgb[at + 2] = c.b;
+    }
+  return out;
+}
+
+int differing_pixels(const RgbImage& a, const RgbImage& b) {
+  if (a.width != b.width || a.height != b.height) return a.width * a.height + b.width * b.height;
+  int differing = 0;
+  for (std::size_t i = 0; i < a.rgb.size(); i += 3)
+    differing += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+  return differing;
 }
 
 // The screens the window should show, from a headless run of the same keys.
@@ -291,16 +329,7 @@ TEST_F(MagviewWindow, DosrunPlaysInAWindowAndALoneShiftEndsAnAnyKeyWait) {
   ASSERT_FALSE(window.empty()) << "no window appeared";
   // The colours a grab holds: mode 13h's picture has hundreds, a text
   // screen at most the 16 text colours.
-  const auto colours_shown = [&] {
-    const RgbImage shown = grab(window);
-    std::set<std::uint32_t> colours;
-    for (int y = 0; y < shown.height; ++y)
-      for (int x = 0; x < shown.width; ++x) {
-        const Rgb c = shown.at(x, y);
-        colours.insert(std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
-      }
-    return colours.size();
-  };
+  const auto colours_shown = [&] { return colours_of(grab(window)).size(); };
   const auto wait_for_colours = [&](const std::function<bool(std::size_t)>& wanted) {
     const auto give_up = Clock::now() + kPatience;
     std::size_t count = colours_shown();
@@ -319,6 +348,66 @@ TEST_F(MagviewWindow, DosrunPlaysInAWindowAndALoneShiftEndsAnAnyKeyWait) {
   run_shell(x("xdotool windowfocus --sync " + window + " key Return"));
   EXPECT_EQ(wait_exit(magview_, std::chrono::seconds(30)), 0);
   magview_ = -1;
+}
+
+// The extras menu's GIF entry in the window: Pictureview's mode 13h fills
+// it with the plasma's own colours, not a cell of text, and after a key the
+// menu stands again as it stood when it was opened.
+TEST_F(MagviewWindow, TheExtrasGifShowsInMode13hAndTheMenuReturns) {
+  const MagviewScreens screens =
+      magview_screens({{keys::kEnter},
+                       {keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kEnter},
+                       {keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown},
+                       {keys::kEnter},
+                       {keys::kSpace}});
+  ASSERT_EQ(screens.at_waits.size(), 6u);
+  const Display& menu1 = screens.at_waits[1];
+  const Display& on_gif = screens.at_waits[3];  // the bar on the GIF's entry
+  const Display& plasma = screens.at_waits[4];
+  const Display& back = screens.at_waits[5];
+  ASSERT_NE(screen_rows(on_gif, 1, 25).find("LuMo plasma in 256 colours"), std::string::npos)
+      << screen_rows(on_gif, 1, 25);
+  ASSERT_TRUE(plasma.in_graphics_mode()) << "the headless run shows no mode 13h";
+  ASSERT_FALSE(back.in_graphics_mode());
+  const Display& extras = screens.at_waits[2];
+  // The menu comes back as it first stood (the bar on its first entry), as after the module player.
+  EXPECT_EQ(differing_cells(rgb_of(*render_screen(extras)), rgb_of(*render_screen(back))), "")
+      << "the headless run's menu came back otherwise";
+
+  magview_ = spawn({(build_dir() / "magview").string(), "--window"}, dir_.path(), {x_.env()}, log_);
+  ASSERT_GT(magview_, 0);
+  const std::string window = find_window();
+  ASSERT_FALSE(window.empty()) << "no window appeared";
+  std::string left;
+  grab_until_shows(window, expected_screens().medieval, left);
+  ASSERT_EQ(left, "") << "no chooser";
+  run_shell(x("xdotool windowfocus --sync " + window + " key Return"));
+  grab_until_shows(window, menu1, left);  // keys typed during the intro would be lost
+  ASSERT_EQ(left, "") << "no menu 1";
+  run_shell(x("xdotool windowfocus --sync " + window + " key Down Down Down Down Down Return"));
+  grab_until_shows(window, extras, left);
+  ASSERT_EQ(left, "") << "no extras menu";
+  run_shell(x("xdotool windowfocus --sync " + window + " key Down Down Down Down Down Down"));
+  grab_until_shows(window, on_gif, left);
+  ASSERT_EQ(left, "") << "the bar is not on the GIF's entry";
+
+  run_shell(x("xdotool windowfocus --sync " + window + " key Return"));
+  const RgbImage expected = window_picture(plasma, 720, 540);
+  const auto give_up = Clock::now() + kPatience;
+  RgbImage shown = grab(window);
+  while (differing_pixels(shown, expected) != 0 && Clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    shown = grab(window);
+  }
+  // Every pixel the picture's: no cell of the menu is left anywhere.
+  EXPECT_EQ(differing_pixels(shown, expected), 0) << "the window does not show the plasma whole";
+  EXPECT_GT(colours_of(shown).size(), 200u) << "no picture of 256 colours";
+
+  // After a key the menu as the window first showed it (the same picture as
+  // the headless run's menu after the key, checked above).
+  run_shell(x("xdotool windowfocus --sync " + window + " key space"));
+  grab_until_shows(window, extras, left);
+  EXPECT_EQ(left, "") << "the extras menu did not come back as it stood";
 }
 
 // Under Wayland alone (WAYLAND_DISPLAY, no DISPLAY): the window shows the

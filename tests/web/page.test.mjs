@@ -199,10 +199,27 @@ test('a tour by keys: a menu, an article, the module player, the GIF, and the ex
   await press(page, 'Escape');
   await waitForKeyWait(page, (text) => text.includes('copy the viewers to your LuMo directory') && !text.includes('module player'));
 
-  await press(page, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');  // row 14: the GIF
+  const extras = await compareWithNative(page);
+  assert.equal(extras.differing, 0, 'the extras menu differs from the native picture');
+  await press(page, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown');  // row 14: the GIF
+  await waitForKeyWait(page, 'LuMo plasma in 256 colours');
+  await press(page, 'Enter');
   await waitForPicture(page);
+  // Mode 13h on the canvas: 640x400, the plasma's own colours, no text cell.
+  const colours = await page.waitForFunction(() => {
+    const c = document.getElementById('screen');
+    if (c.width !== 640) return false;
+    const pixels = new Uint32Array(c.getContext('2d').getImageData(0, 0, c.width, c.height).data.buffer);
+    const seen = new Set(pixels).size;
+    return seen > 200 && seen;
+  });
+  assert.ok(await colours.jsonValue() > 200);
   await press(page, 'Space');
-  await waitForKeyWait(page, 'copy the viewers to your LuMo directory');
+  // The menu as it stood when it was opened, the same pixels as the native picture of it.
+  await waitForKeyWait(page, (text) => text === extras.text);
+  const back = await compareWithNative(page);
+  assert.equal(back.differing, 0, 'the extras menu came back unlike the native picture');
+  assert.equal(back.canvas.length, 720 * 400 * 4);
 
   await press(page, ...Array(7).fill('ArrowDown'), 'Enter');
   await waitForKeyWait(page, 'a word from the editor');
