@@ -11,7 +11,9 @@
 # is started outside a magazine directory and copies with --home. The
 # directories are set in CMakeLists.txt.
 install(TARGETS magview textedition dosrun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS lumo-window LIBRARY DESTINATION ${LUMO_WINDOW_LIBRARY_DIR})
+if(LUMO_WINDOW)
+  install(TARGETS lumo-window LIBRARY DESTINATION ${LUMO_WINDOW_LIBRARY_DIR})
+endif()
 foreach(page magview textedition dosrun)
   configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page}.1.in ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -22,12 +24,16 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/
 install(FILES ${LUMO_MAGAZINE_DIR}/data.dat ${LUMO_MAGAZINE_DIR}/kvx.com
         DESTINATION ${LUMO_SAMPLE_ISSUE_DIR})
 
-# The desktop's launcher: magview --window --home, in ~/lumo-magazine made
-# from the sample issue on the first start; its icon; and the Debian
-# copyright file, with the fonts' notices of fonts.txt in full.
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/lumo-magazine.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/lumo-magazine.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The desktop's launcher (a build with the window): magview --window
+# --home, in ~/lumo-magazine made from the sample issue on the first start;
+# its icon; and the Debian copyright file, with the fonts' notices of
+# fonts.txt in full.
+if(LUMO_WINDOW)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/lumo-magazine.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/lumo-magazine.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
 file(STRINGS ${CMAKE_SOURCE_DIR}/issue/fonts/fonts.txt font_lines)
 set(FONT_NOTICES "")
 foreach(line IN LISTS font_lines)

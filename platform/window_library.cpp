@@ -10,6 +10,9 @@
 #ifndef LUMO_WINDOW_LIBRARY_FROM_BIN
 #define LUMO_WINDOW_LIBRARY_FROM_BIN "../lib/lumo-magazine"  // set by the build
 #endif
+#ifndef LUMO_HAVE_WINDOW
+#define LUMO_HAVE_WINDOW 1  // 0 in a build without the window host (-DLUMO_WINDOW=OFF)
+#endif
 
 namespace lumo {
 namespace {
@@ -24,6 +27,7 @@ struct Loaded {
 Loaded refused(const std::string& why) { return Loaded{nullptr, "cannot open a window: " + why}; }
 
 Loaded load() {
+  if (!LUMO_HAVE_WINDOW) return refused("this build of the magazine has no window (it was built without one)");
   std::error_code ec;
   const fs::path program = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return refused("cannot tell where this program is (/proc/self/exe): " + ec.message());
@@ -61,7 +65,9 @@ bool set(const char* variable) {
 
 }  // namespace
 
-bool window_preferred() { return ::isatty(STDIN_FILENO) == 0 && (set("DISPLAY") || set("WAYLAND_DISPLAY")); }
+bool window_preferred() {
+  return LUMO_HAVE_WINDOW && ::isatty(STDIN_FILENO) == 0 && (set("DISPLAY") || set("WAYLAND_DISPLAY"));
+}
 
 std::optional<std::string> window_unusable_reason() {
   const Loaded& library = loaded();

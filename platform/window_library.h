@@ -38,13 +38,14 @@ struct WindowLibrary {
 inline constexpr const char* kWindowLibraryFile = "liblumo-window.so";
 inline constexpr const char* kWindowLibraryEntry = "lumo_window_library";
 
-// True when the program should show a window without being asked: standard
-// input is no terminal, and a display (DISPLAY or WAYLAND_DISPLAY) is there.
-// Loads nothing.
+// True when the program should show a window without being asked: the build
+// has one, standard input is no terminal, and a display (DISPLAY or
+// WAYLAND_DISPLAY) is there. Loads nothing.
 bool window_preferred();
 
-// Why no window can be shown: the library cannot be loaded (it is missing,
-// or it or one of its libraries fails), or the window's own reason
+// Why no window can be shown: the build has no window, the library cannot
+// be loaded (it is missing, or it or one of its libraries fails), or the
+// window's own reason
 // (WindowHost::unusable_reason()). Loads the library the first time.
 std::optional<std::string> window_unusable_reason();
 

@@ -1,32 +1,21 @@
 #!/bin/sh
 # Runs every fuzz target of tests/fuzz for SECONDS (default 60) each, on its
 # corpus: the seeds in tests/fuzz/corpus/<target>/, the issue's own files
-# (from the build in build/, made here when missing) and what earlier runs
-# found. The targets are built with clang 16 in build-fuzz/. Any crash, hang or
-# sanitizer report fails the run; the input is kept in build-fuzz/findings/.
+# and what earlier runs found. The targets and the issue come from the
+# sanitizer build, build-asan/ (scripts/sanitize.sh, built here unless
+# FUZZ_NO_BUILD is set). Any crash, hang or sanitizer report fails the run;
+# the input is kept in build-asan/findings/.
 #   FUZZ_JOBS=N   targets run side by side (default 1)
 #   FUZZ_ONLY="a b" runs only these targets
-#   FUZZ_BUILD_ONLY=1 builds the targets and stops
 set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 root=$(pwd)
-if ! command -v clang++-16 >/dev/null 2>&1; then
-  echo "fuzz.sh: clang++-16 is not installed (scripts/install-deps.sh installs it); no fuzzing" >&2
-  exit 1
-fi
-
-CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_FUZZ=ON >/dev/null
-cmake --build build-fuzz --target fuzz_targets --parallel
-[ -z "$FUZZ_BUILD_ONLY" ] || exit 0
-if [ ! -f build/magazine/data.dat ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build --target magazine --parallel
-fi
+[ -n "$FUZZ_NO_BUILD" ] || SANITIZE_BUILD_ONLY=1 sh scripts/sanitize.sh
 
 # Seeds from the issue, by what each target reads.
-issue=build/issue/files
-seeds=build-fuzz/seeds
+issue=build-asan/issue/files
+seeds=build-asan/seeds
 rm -rf "$seeds"
 add() { # target files...
   target=$1; shift
@@ -42,7 +31,7 @@ add psf /usr/share/consolefonts/FullGreek-VGA16.psf.gz /usr/share/consolefonts/U
   /usr/share/consolefonts/Lat15-Terminus32x16.psf.gz
 # The same unpacked: mutations then reach the headers.
 for f in "$seeds"/psf/*.psf.gz; do gzip -dc "$f" > "${f%.gz}"; done
-add archive build/magazine/data.dat
+add archive build-asan/magazine/data.dat
 # A small archive too: mutations of it run far faster than of the whole issue.
 (cd "$issue" && zip -q -X "$root/$seeds/archive/small.zip" mag1.dat mag2.dat)
 # Console output: the first two bytes say driver or teletype, and where the writes are cut.
@@ -68,22 +57,22 @@ mkdir -p "$seeds/viewer"
 { pack "$issue"/*; printf "$keys"; } > "$seeds/viewer/issue"
 { pack "$issue"/*.dat "$issue"/*.DAT "$issue"/*.com "$issue"/*.exe "$issue"/*.EXE; printf "$keys"; } > "$seeds/viewer/no-art"
 
-mkdir -p build-fuzz/findings
-export TMPDIR="$root/build-fuzz/tmp"
+mkdir -p build-asan/findings
+export TMPDIR="$root/build-asan/tmp"
 mkdir -p "$TMPDIR"
-targets=${FUZZ_ONLY:-$(cd build-fuzz/fuzz && ls | sed -n 's/^fuzz_//p')}
+targets=${FUZZ_ONLY:-$(cd build-asan/fuzz && ls | sed -n 's/^fuzz_//p')}
 
 run_one() { # target
   target=$1
-  corpus=build-fuzz/corpus/$target
+  corpus=build-asan/corpus/$target
   mkdir -p "$corpus"
   dirs="$corpus"
   [ -d "tests/fuzz/corpus/$target" ] && dirs="$dirs tests/fuzz/corpus/$target"
   [ -d "$seeds/$target" ] && dirs="$dirs $seeds/$target"
-  log=build-fuzz/findings/$target.log
+  log=build-asan/findings/$target.log
   # shellcheck disable=SC2086
-  if build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target-" $dirs >"$log" 2>&1; then
+  if build-asan/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="build-asan/findings/$target-" $dirs >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "fuzz: $target: ${runs:-?} runs in ${seconds}s, no finding"
   else

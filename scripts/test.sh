@@ -6,12 +6,14 @@
 #   ctest    every test of build/                      after build
 #   lint     scripts/lint.sh build                     after build
 #   web      the page's C libraries, then the page (scripts/web.sh, after
-#            build) and its tests in headless Chromium; LUMO_NO_WEB=1 leaves
-#            it out (no emscripten or Chromium needed)
+#            build: build-web/) and its tests in headless Chromium;
+#            LUMO_NO_WEB=1 leaves it out (no emscripten or Chromium needed)
 # and under CI (CI set), where compiler warnings are errors:
-#   sanitize every test built with the sanitizers (scripts/sanitize.sh)
-#   fuzz     the fuzz targets built, then each fuzzed for 20 s (after build)
-# All are awaited; the first to fail is reported with its log.
+#   asan     the sanitizer build, build-asan/: the tests and the fuzz targets
+#   sanitize every test of build-asan/ (scripts/sanitize.sh)  after asan
+#   fuzz     each fuzz target fuzzed for 20 s (scripts/fuzz.sh) after asan
+# All are awaited; the first to fail is reported with its log, and each
+# says the processor time it took (user and system, its processes').
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
@@ -32,7 +34,11 @@ stage() {
     set +e
     (set -e; "$@") >"$logs/$name.log" 2>&1
     status=$?
-    echo "$name: $([ $status = 0 ] && echo passed || echo "FAILED ($status)") in $(($(date +%s) - start)) s"
+    # times: the stage's processes, all ended, in the second line (user,
+    # system); into a file, since in a pipe it would count the pipe's own.
+    times >"$logs/$name.times"
+    cpu=$(sed -n 2p "$logs/$name.times" | awk '{ split($1, u, "m"); split($2, s, "m"); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
+    echo "$name: $([ $status = 0 ] && echo passed || echo "FAILED ($status)") in $(($(date +%s) - start)) s, $cpu s of processor time"
     echo "$status" >"$logs/$name.status.tmp" && mv "$logs/$name.status.tmp" "$logs/$name.status"
   ) &
 }
@@ -56,10 +62,9 @@ web() {
   sh scripts/web.sh
   cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1
 }
-fuzz() {
-  FUZZ_BUILD_ONLY=1 sh scripts/fuzz.sh
-  after build && FUZZ_JOBS=$(nproc) sh scripts/fuzz.sh 20
-}
+asan() { SANITIZE_BUILD_ONLY=1 sh scripts/sanitize.sh; }
+run_sanitize() { after asan && sh scripts/sanitize.sh; }
+fuzz() { after asan && FUZZ_NO_BUILD=1 FUZZ_JOBS=$(nproc) sh scripts/fuzz.sh 20; }
 
 stages="build ctest lint"
 stage build build
@@ -70,8 +75,9 @@ if [ -z "$LUMO_NO_WEB" ]; then
   stage web web
 fi
 if [ -n "$CI" ]; then
-  stages="$stages sanitize fuzz"
-  stage sanitize sh scripts/sanitize.sh
+  stages="$stages asan sanitize fuzz"
+  stage asan asan
+  stage sanitize run_sanitize
   stage fuzz fuzz
 fi
 wait

@@ -30,13 +30,15 @@ cmake --build build --parallel "$jobs" --target magazine platform
 
 WEB_JOBS=$jobs sh web/build_libs.sh build/web-libs/src build/web-libs/prefix
 
-echo "web: the programs compiled to WebAssembly (lumo.js, lumo.wasm), in build/web-build/"
-if [ ! -f build/web-build/build.ninja ]; then
-  quietly emcmake cmake -S web -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+echo "web: the programs compiled to WebAssembly (lumo.js, lumo.wasm), in build-web/"
+# The project's own CMakeLists.txt with Emscripten's toolchain: the core
+# and the page's host, without the terminal and window hosts.
+if [ ! -f build-web/build.ninja ]; then
+  quietly emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DLUMO_WEB_PREFIX="$PWD/build/web-libs/prefix" \
     -DLUMO_ROM_FONT_CPP="$PWD/build/platform/generated/rom_font.cpp"
 fi
-cmake --build build/web-build --parallel "$jobs"
+cmake --build build-web --parallel "$jobs"
 
-python3 web/publish.py web/page build/web-build build/magazine build/web
+python3 web/publish.py web/page build-web build/magazine build/web
 echo "web: build/web/ ($(du -cb $(find build/web -type f ! -name '*.gz' ! -name '*.br') | tail -n 1 | cut -f 1) bytes, compressed copies aside)"

@@ -16,6 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr bool kBuiltWithWindow = LUMO_HAVE_WINDOW;  // the build's -DLUMO_WINDOW
+
 TEST(Install, TheInstalledTreeRunsOnItsOwn) {
   if (!fs::exists(build_dir() / "magazine" / "data.dat") || !fs::exists(build_dir() / "cmake_install.cmake")) {
     GTEST_SKIP() << "build/ is not built";
@@ -30,9 +32,13 @@ TEST(Install, TheInstalledTreeRunsOnItsOwn) {
        {"bin/magview", "bin/textedition", "bin/dosrun", "share/man/man1/magview.1", "share/man/man1/textedition.1",
         "share/man/man1/dosrun.1", "share/doc/lumo-magazine/README.md", "share/doc/lumo-magazine/docs/issue.md",
         "share/lumo-magazine/magazine/data.dat", "share/lumo-magazine/magazine/kvx.com",
-        "share/doc/lumo-magazine/copyright", "share/applications/lumo-magazine.desktop",
-        "share/icons/hicolor/scalable/apps/lumo-magazine.svg"}) {
+        "share/doc/lumo-magazine/copyright"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  }
+  // The launcher and its icon come with the window alone (-DLUMO_WINDOW).
+  for (const char* file :
+       {"share/applications/lumo-magazine.desktop", "share/icons/hicolor/scalable/apps/lumo-magazine.svg"}) {
+    EXPECT_EQ(fs::is_regular_file(prefix / file), kBuiltWithWindow) << file;
   }
   // The launcher starts the window in the reader's own magazine directory,
   // under the icon installed beside it; the copyright file carries the
@@ -41,9 +47,11 @@ TEST(Install, TheInstalledTreeRunsOnItsOwn) {
     std::ifstream in(prefix / file);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  const std::string launcher = text_of("share/applications/lumo-magazine.desktop");
-  for (const char* line : {"\nExec=magview --window --home\n", "\nIcon=lumo-magazine\n", "\nTerminal=false\n"}) {
-    EXPECT_NE(launcher.find(line), std::string::npos) << line;
+  if (kBuiltWithWindow) {
+    const std::string launcher = text_of("share/applications/lumo-magazine.desktop");
+    for (const char* line : {"\nExec=magview --window --home\n", "\nIcon=lumo-magazine\n", "\nTerminal=false\n"}) {
+      EXPECT_NE(launcher.find(line), std::string::npos) << line;
+    }
   }
   const std::string copyright = text_of("share/doc/lumo-magazine/copyright");
   EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", 0), 0u);
@@ -77,11 +85,14 @@ TEST(Install, TheInstalledTreeRunsOnItsOwn) {
                                           shell_quote(bin + "/magview") + " --home </dev/null 2>&1");
   EXPECT_EQ(launcher_run.exit_code, 1) << launcher_run.output;
   EXPECT_FALSE(fs::exists(home / "lumo-magazine"));
-  // The window's library is found from bin/: the refusal is the window's own, not a missing library.
+  // The window's library is found from bin/: the refusal is the window's
+  // own, not a missing library; a build without the window says so.
   const ShellRun window_run = run_shell("env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + shell_quote(home.string()) + " " +
                                         shell_quote(bin + "/magview") + " --window --home </dev/null 2>&1");
   EXPECT_EQ(window_run.exit_code, 1) << window_run.output;
-  EXPECT_NE(window_run.output.find("shows nothing"), std::string::npos) << window_run.output;
+  EXPECT_NE(window_run.output.find(kBuiltWithWindow ? "shows nothing" : "this build of the magazine has no window"),
+            std::string::npos)
+      << window_run.output;
   EXPECT_FALSE(fs::exists(home / "lumo-magazine"));
 
   // The copy it suggests is a magazine directory the programs work in.

@@ -257,8 +257,9 @@ TEST(Flow, TheStackStaysFlatOverThousandsOfHandOvers) {
   font_chooser_enter(run);
   for (int round = 0; round < 2 * kRounds; ++round) {
     run.then([&](ViewerRun& r) {
-      volatile char here = 0;
-      const auto depth = reinterpret_cast<std::uintptr_t>(&here);
+      // The frame's address, not a local's: AddressSanitizer may keep locals
+      // off the stack (to catch their use after return).
+      const auto depth = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
       depths.insert(depth);
       lowest = std::min(lowest, depth);
       highest = std::max(highest, depth);
