@@ -17,6 +17,42 @@ void append_move(std::string& out, int row, int col) {
   out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(col + 1) + 'H';
 }
 
+// The rows of rect (whole rows of the screen) from one picture into another.
+void copy_rows(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& from, CellRect rect) {
+  const std::size_t row_bytes = to.size() / Display::kRows;
+  std::memcpy(to.data() + static_cast<std::size_t>(rect.row) * row_bytes,
+              from.data() + static_cast<std::size_t>(rect.row) * row_bytes,
+              static_cast<std::size_t>(rect.rows) * row_bytes);
+}
+
+int cells_of(const std::vector<CellRect>& rects) {
+  int cells = 0;
+  for (const CellRect& rect : rects) cells += rect.rows * rect.cols;
+  return cells;
+}
+
+// Kitty's images after a scroll of region's rows by `by` (up when positive):
+// those wholly inside move and are clipped to the region, or go when
+// nothing of them is left in it; the others stay.
+template <typename Placed>
+std::vector<Placed> kitty_after_scroll(std::vector<Placed> placed, int top, int rows, int by,
+                                       std::vector<bool>* moved) {
+  std::vector<Placed> out;
+  for (Placed& image : placed) {
+    const bool inside = image.cells.row >= top && image.cells.row + image.cells.rows <= top + rows;
+    if (inside) {
+      const int first = std::max(top, image.cells.row - by);
+      const int last = std::min(top + rows, image.cells.row + image.cells.rows - by);  // past the end
+      if (last <= first) continue;
+      image.cells.row = first;
+      image.cells.rows = last - first;
+    }
+    out.push_back(image);
+    if (moved != nullptr) moved->push_back(inside);
+  }
+  return out;
+}
+
 }  // namespace
 
 PixelRenderer::PixelRenderer(PixelMode mode, CellPixels cell)
@@ -121,6 +157,111 @@ void PixelRenderer::send_rect(std::string& out, CellRect rect) {
   placed_.push_back(Placed{id, rect});
 }
 
+std::optional<PixelRenderer::Scroll> PixelRenderer::worthwhile_scroll(const std::vector<CellRect>& rects,
+                                                                      PixelRect changed) const {
+  int top = Display::kRows, bottom = -1;
+  for (const CellRect& rect : rects) {
+    top = std::min(top, rect.row);
+    bottom = std::max(bottom, rect.row + rect.rows - 1);
+  }
+  if (bottom - top + 1 < 3) return std::nullopt;
+  // The longest run of changed rows that are rows sent before, moved by the
+  // same number of rows.
+  const std::size_t row_bytes = static_cast<std::size_t>(picture_.width()) * VgaPicture::kCellHeight;
+  const std::uint8_t* now = picture_.pixels().data();
+  const std::uint8_t* was = sent_.data();
+  int best_by = 0, best_first = 0, best_run = 0;
+  for (int by = top - bottom; by <= bottom - top; ++by) {
+    int run = 0;
+    for (int row = std::max(top, top - by); by != 0 && row <= std::min(bottom, bottom - by); ++row) {
+      const bool same = std::memcmp(now + static_cast<std::size_t>(row) * row_bytes,
+                                    was + static_cast<std::size_t>(row + by) * row_bytes, row_bytes) == 0;
+      run = same ? run + 1 : 0;
+      if (run > best_run) {
+        best_run = run;
+        best_by = by;
+        best_first = row - run + 1;
+      }
+    }
+  }
+  if (best_run < 2) return std::nullopt;
+  // The region: the moved rows and those the move brings in.
+  const Scroll scroll{best_by > 0 ? best_first : best_first + best_by, best_run + std::abs(best_by), best_by};
+  std::vector<std::uint8_t> after = scrolled(scroll);
+  const CellRect brought = brought_rows(scroll);
+  copy_rows(after, picture_.pixels(), brought);
+  const int cost = brought.rows * brought.cols +
+                   cells_of(changed_rects(after, picture_.pixels(), picture_.width() / Display::kCols, changed));
+  if (cost >= cells_of(rects)) return std::nullopt;
+  return scroll;
+}
+
+CellRect PixelRenderer::brought_rows(const Scroll& scroll) {
+  return CellRect{scroll.by > 0 ? scroll.top + scroll.rows - scroll.by : scroll.top, 0, std::abs(scroll.by),
+                  Display::kCols};
+}
+
+std::vector<std::uint8_t> PixelRenderer::scrolled(const Scroll& scroll) const {
+  std::vector<std::uint8_t> out = sent_;
+  const std::size_t row_bytes = static_cast<std::size_t>(picture_.width()) * VgaPicture::kCellHeight;
+  const int kept = scroll.rows - std::abs(scroll.by);
+  const int to = scroll.by > 0 ? scroll.top : scroll.top - scroll.by;
+  std::memcpy(out.data() + static_cast<std::size_t>(to) * row_bytes,
+              sent_.data() + static_cast<std::size_t>(to + scroll.by) * row_bytes,
+              static_cast<std::size_t>(kept) * row_bytes);
+  return out;
+}
+
+bool PixelRenderer::kitty_scrolls_cleanly(const Scroll& scroll) const {
+  std::vector<bool> moved;
+  const std::vector<Placed> after = kitty_after_scroll(placed_, scroll.top, scroll.rows, scroll.by, &moved);
+  const int first = scroll.by > 0 ? scroll.top : scroll.top - scroll.by;
+  for (int row = first; row < first + scroll.rows - std::abs(scroll.by); ++row) {
+    for (int col = 0; col < Display::kCols; ++col) {
+      // The topmost image on the cell: the last placed that covers it.
+      bool shows_moved = false;
+      for (std::size_t i = after.size(); i-- > 0;) {
+        if (after[i].cells.contains(CellRect{row, col, 1, 1})) {
+          shows_moved = moved[i];
+          break;
+        }
+      }
+      if (!shows_moved) return false;
+    }
+  }
+  return true;
+}
+
+void PixelRenderer::send_scrolled(std::string& out, const Scroll& scroll, PixelRect changed) {
+  const int top = origin_row_ + scroll.top;
+  out += "\x1b[" + std::to_string(top + 1) + ';' + std::to_string(top + scroll.rows) + 'r';
+  out += "\x1b[" + std::to_string(std::abs(scroll.by)) + (scroll.by > 0 ? 'S' : 'T');
+  out += "\x1b[r";
+  sent_ = scrolled(scroll);
+  if (mode_ == PixelMode::kitty) placed_ = kitty_after_scroll(placed_, scroll.top, scroll.rows, scroll.by, nullptr);
+  // The rows it brought in, whole (blank in a sixel terminal, whatever lay
+  // under the images in kitty), then what else changed.
+  const CellRect brought = brought_rows(scroll);
+  send_rect(out, brought);
+  copy_rows(sent_, picture_.pixels(), brought);
+  send_changes_around(out, changed, scroll);
+}
+
+void PixelRenderer::send_changes_around(std::string& out, PixelRect changed, const Scroll& scroll) {
+  // Cut at the region's edges, so that no image lies across one: kitty
+  // would not move it with the rows inside.
+  const int edges[] = {scroll.top, scroll.top + scroll.rows};
+  for (CellRect rect : changed_rects(sent_, picture_.pixels(), picture_.width() / Display::kCols, changed)) {
+    for (const int edge : edges) {
+      if (edge > rect.row && edge < rect.row + rect.rows) {
+        send_rect(out, CellRect{rect.row, rect.col, edge - rect.row, rect.cols});
+        rect = CellRect{edge, rect.col, rect.row + rect.rows - edge, rect.cols};
+      }
+    }
+    send_rect(out, rect);
+  }
+}
+
 std::string PixelRenderer::frame(const Display& display, VgaPhase phase) {
   std::string out;
   bool whole = !sent_valid_ || placed_.size() > kMaxKittyImages;
@@ -137,8 +278,20 @@ std::string PixelRenderer::frame(const Display& display, VgaPhase phase) {
   if (whole) {
     send_rect(out, kWholeScreen);
   } else {
-    for (const CellRect& rect : changed_rects(sent_, picture_.pixels(), picture_.width() / Display::kCols, changed)) {
-      send_rect(out, rect);
+    const std::vector<CellRect> rects =
+        changed_rects(sent_, picture_.pixels(), picture_.width() / Display::kCols, changed);
+    const std::optional<Scroll> scroll = worthwhile_scroll(rects, changed);
+    if (scroll && (mode_ == PixelMode::sixel || kitty_scrolls_cleanly(*scroll))) {
+      send_scrolled(out, *scroll, changed);
+    } else if (scroll) {
+      // The region's rows as one image wholly inside it, which kitty moves
+      // at the next scroll, and the rest.
+      const CellRect region{scroll->top, 0, scroll->rows, Display::kCols};
+      send_rect(out, region);
+      copy_rows(sent_, picture_.pixels(), region);
+      send_changes_around(out, changed, *scroll);
+    } else {
+      for (const CellRect& rect : rects) send_rect(out, rect);
     }
   }
   sent_ = picture_.pixels();

@@ -2,9 +2,12 @@
 // The display as the VGA picture in a terminal that draws pixels: kitty
 // graphics or sixel over the 80x25 cell area the text renderer would use.
 // Keeps what the terminal shows and sends only the cells that look
-// different, as a few rectangles of the picture placed at their cells.
+// different, as a few rectangles of the picture placed at their cells; rows
+// that only moved (a text window scrolling) are moved by the terminal's own
+// scroll region.
 // Pure: the host writes the bytes.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +55,29 @@ class PixelRenderer {
   // the whole screen again, and the rest go.
   static constexpr std::size_t kMaxKittyImages = 48;
 
+  // Rows of the screen moved by the terminal: a scroll region of whole rows.
+  struct Scroll {
+    int top = 0;
+    int rows = 0;
+    int by = 0;  // rows the content moves up (down when negative)
+  };
   void send_rect(std::string& out, CellRect rect);
+  // The scroll of the longest run of rows that only moved, when it leaves
+  // fewer cells to send than rects (the changed cells, within changed).
+  std::optional<Scroll> worthwhile_scroll(const std::vector<CellRect>& rects, PixelRect changed) const;
+  // The rows a scroll brings into its region, whole.
+  static CellRect brought_rows(const Scroll& scroll);
+  // What the terminal shows after scroll: sent_ with the region's rows
+  // moved; the rows it brings in are left as they were (they are sent).
+  std::vector<std::uint8_t> scrolled(const Scroll& scroll) const;
+  // Kitty moves the images wholly inside a scroll region (clipped at its
+  // edges) and leaves the others: whether after that every cell of the
+  // region's moved rows shows a moved image, so the rows look moved.
+  bool kitty_scrolls_cleanly(const Scroll& scroll) const;
+  // Scrolls the terminal's rows and sends what is still unlike the picture.
+  void send_scrolled(std::string& out, const Scroll& scroll, PixelRect changed);
+  // What still differs within changed, cut at the region's edges.
+  void send_changes_around(std::string& out, PixelRect changed, const Scroll& scroll);
 
   PixelMode mode_ = PixelMode::sixel;
   CellPixels cell_;

@@ -222,6 +222,17 @@ void PixelCanvas::csi(std::string_view params, char final_byte) {
     const std::vector<int> rc = numbers(params, ';');
     row_ = std::max(1, rc[0]) - 1;
     col_ = rc.size() > 1 ? std::max(1, rc[1]) - 1 : 0;
+  } else if (final_byte == 'r') {  // DECSTBM: the cursor goes home
+    const std::vector<int> tb = numbers(params, ';');
+    region_top_ = params.empty() ? 0 : std::max(1, tb[0]) - 1;
+    region_bottom_ = params.empty() || tb.size() < 2 || tb[1] == 0 ? -1 : tb[1] - 1;
+    if (region_bottom_ >= rows_ || (region_bottom_ >= 0 && region_bottom_ <= region_top_)) {
+      errors_ += "a scroll region off the screen; ";
+    }
+    row_ = col_ = 0;
+  } else if (final_byte == 'S' || final_byte == 'T') {
+    const int count = std::max(1, numbers(params, ';')[0]);
+    scroll_region(final_byte == 'S' ? count : -count);
   } else if (params == "2" && final_byte == 'J') {
     std::fill(sixel_layer_.begin(), sixel_layer_.end(), Rgb{});
   } else if (!(params == "?2026" || params == "0") || (final_byte != 'h' && final_byte != 'l' && final_byte != 'm')) {
@@ -253,6 +264,36 @@ void PixelCanvas::scroll_sixels(int rows) {
   } else {
     std::move_backward(sixel_layer_.begin(), sixel_layer_.end() - row_pixels, sixel_layer_.end());
     std::fill(sixel_layer_.begin(), sixel_layer_.begin() + row_pixels, Rgb{});
+  }
+}
+
+void PixelCanvas::scroll_region(int rows) {
+  const int top = region_top_ * cell_h_;
+  const int bottom = (region_bottom_ < 0 ? rows_ : region_bottom_ + 1) * cell_h_;  // past the end
+  const int by = rows * cell_h_;
+  const std::vector<Rgb> before = sixel_layer_;
+  for (int y = top; y < bottom; ++y) {
+    const int from = y + by;
+    for (int x = 0; x < width(); ++x) {
+      sixel_layer_[static_cast<std::size_t>(y) * width() + x] =
+          from >= top && from < bottom ? before[static_cast<std::size_t>(from) * width() + x] : Rgb{};
+    }
+  }
+  for (auto it = kitty_.begin(); it != kitty_.end();) {
+    Placed& placed = it->second;
+    const int shown_from = placed.y + placed.shown_top, shown_to = placed.y + placed.shown_bottom;
+    if (shown_from < top || shown_to > bottom) {
+      ++it;
+      continue;
+    }
+    placed.y -= by;
+    placed.shown_top = std::max(placed.shown_top, top - placed.y);
+    placed.shown_bottom = std::min(placed.shown_bottom, bottom - placed.y);
+    if (placed.shown_bottom <= placed.shown_top) {
+      it = kitty_.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 
@@ -311,13 +352,16 @@ void PixelCanvas::apc(std::string_view body) {
   if (first.count('s') != 0 && (std::stoi(first['s']) != image.width || std::stoi(first['v']) != image.height)) {
     errors_ += "kitty: s and v are not the PNG's size; ";
   }
-  kitty_[static_cast<std::uint32_t>(std::stoul(first['i']))] = Placed{col_ * cell_w_, row_ * cell_h_, std::move(image)};
+  const int height = image.height;
+  kitty_[static_cast<std::uint32_t>(std::stoul(first['i']))] =
+      Placed{col_ * cell_w_, row_ * cell_h_, std::move(image), 0, height};
 }
 
 Rgb PixelCanvas::at(int x, int y) const {
   for (auto it = kitty_.rbegin(); it != kitty_.rend(); ++it) {
     const Placed& placed = it->second;
-    if (x >= placed.x && y >= placed.y && x < placed.x + placed.image.width && y < placed.y + placed.image.height) {
+    if (x >= placed.x && y >= placed.y + placed.shown_top && x < placed.x + placed.image.width &&
+        y < placed.y + placed.shown_bottom) {
       return placed.image.at(x - placed.x, y - placed.y);
     }
   }

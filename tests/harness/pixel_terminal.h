@@ -3,8 +3,9 @@
 // not from our encoders: a sixel decoder, a kitty graphics decoder (base64,
 // PNG through libpng) and a canvas that takes a renderer's bytes (cursor moves,
 // sixel at the cursor, reverse index at the top, kitty images
-// placed and deleted) and shows what the terminal would. Sixel as xterm
-// draws it: an image reaching the last row scrolls the screen up a row.
+// placed and deleted, rows scrolled in a region) and shows what the
+// terminal would. Sixel as xterm draws it: an image reaching the last row
+// scrolls the screen up a row.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -54,18 +55,26 @@ class PixelCanvas {
  private:
   struct Placed {
     int x = 0;
-    int y = 0;
+    int y = 0;  // where the image's top row is, shown or not
     DecodedImage image;
+    int shown_top = 0;     // its rows from this one on show ...
+    int shown_bottom = 0;  // ... up to this one (clipped by a scroll region)
   };
   void csi(std::string_view params, char final_byte);
   void dcs(std::string_view body);
   void apc(std::string_view body);
   void paint_sixel(const DecodedImage& image, int x, int y);
   void scroll_sixels(int rows);  // up when positive
+  // CSI S / T inside the scroll region: sixel pixels move with their rows;
+  // kitty moves the images wholly inside the region, clipped at its edges,
+  // and leaves the others.
+  void scroll_region(int rows);  // up when positive
 
   int cols_, rows_, cell_w_, cell_h_;
   int row_ = 0;
   int col_ = 0;
+  int region_top_ = 0;      // the scroll region's rows, 0-based
+  int region_bottom_ = -1;  // inclusive; -1: the last row
   std::vector<Rgb> sixel_layer_;
   std::map<std::uint32_t, Placed> kitty_;  // by id: a higher id lies on top
   std::string kitty_payload_;              // chunks so far

@@ -258,6 +258,73 @@ TEST(PixelRenderer, EveryFrameLeavesThePictureOnTheTerminal) {
   }
 }
 
+// A text window scrolling a line at a time, down and back up, with a
+// change beside it now and then (a status cell, a highlight across the
+// window's top edge): the terminal moves the rows (its scroll region) and
+// shows the picture after every frame, and the steps cost a fraction of
+// sending the window's rows again each time.
+TEST(PixelRenderer, AScrollingWindowIsMovedByTheTerminal) {
+  struct Case {
+    PixelMode mode;
+    CellPixels cell;
+    int cols, rows;
+  } const kCases[] = {{PixelMode::sixel, {9, 16}, 80, 25},
+                      {PixelMode::sixel, {6, 13}, 82, 27},
+                      {PixelMode::kitty, {9, 18}, 80, 25},
+                      {PixelMode::kitty, {18, 32}, 81, 26}};
+  constexpr int kTop = 8, kBottom = 18;  // the window's rows, 1-based
+  const auto line_text = [](int line, int col) {
+    return static_cast<std::uint8_t>(col % 7 == 0 ? ' ' : 'A' + (line * 5 + col) % 26);
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(pixel_mode_name(c.mode)) + " " + std::to_string(c.cell.width) + "x" +
+                 std::to_string(c.cell.height));
+    Display display;
+    fill_randomly(display, 23);
+    display.set_hardware_cursor(30, 1);  // off the screen: no cursor edges
+    const auto show_lines = [&](int first) {
+      for (int row = kTop; row <= kBottom; ++row) {
+        for (int col = 1; col <= Display::kCols; ++col) {
+          display.put(row, col, line_text(first + row - kTop, col), col < 3 || col > 78 ? 0x1E : 0x17);
+        }
+      }
+    };
+    show_lines(0);
+    PixelRenderer renderer(c.mode, c.cell);
+    renderer.set_terminal_size(c.cols, c.rows);
+    PixelCanvas canvas(c.cols, c.rows, c.cell.width, c.cell.height);
+    VgaPicture picture(vga_cell_width_for(c.cell));
+    canvas.feed(renderer.frame(display, VgaPhase{}));
+    picture.update(display, VgaPhase{});
+    // What a step costs without the scroll: the window's rows again.
+    const std::size_t window_bytes =
+        c.mode == PixelMode::sixel
+            ? encode_sixel(scale_cells(picture, CellRect{kTop - 1, 0, kBottom - kTop + 1, Display::kCols}, c.cell))
+                  .size()
+            : kitty_show(scale_cells(picture, CellRect{kTop - 1, 0, kBottom - kTop + 1, Display::kCols}, c.cell), 1)
+                  .size();
+    std::size_t sent = 0;
+    const int steps[] = {1, 2, 3, 4, 5, 6, 7, 8, 7, 6, 5, 6, 7, 9, 12, 11, 10};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      show_lines(steps[i]);
+      if (i == 5) display.put(3, 70, '*', 0x4F);  // beside the window
+      if (i == 9) {                               // across its top edge
+        for (int col = 20; col < 30; ++col) display.put(kTop - 1, col, '#', 0x70);
+        display.put(kTop, 25, '#', 0x70);
+      }
+      const std::string bytes = renderer.frame(display, VgaPhase{});
+      sent += bytes.size();
+      canvas.feed(bytes);
+      ASSERT_EQ(canvas.errors(), "");
+      ASSERT_EQ(canvas.scrolled(), 0);
+      picture.update(display, VgaPhase{});
+      ASSERT_EQ(canvas_mismatches(canvas, picture, c.cell, (c.rows - 25) / 2, (c.cols - 80) / 2), "");
+    }
+    EXPECT_LT(sent, std::size(steps) * window_bytes / 3);
+  }
+}
+
 // Pictureview's mode 13h comes through the same picture: its 256 DAC
 // colours reach the terminal, and the text screen comes back after it.
 TEST(PixelRenderer, Mode13hGoesOutInTheDacColoursAndTextComesBack) {
