@@ -12,13 +12,15 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/wait_loop.h"
 #include "platform/window/picture_fit.h"
 
 namespace lumo {
 
 // A window as the programs use it: the Host, opened and closed
-// (WindowHost, platform/window/window_host.h, tells the details).
-class WindowedHost : public Host {
+// (WindowHost, platform/window/window_host.h, tells the details); it waits
+// as the terminal does (platform/wait_loop.h).
+class WindowedHost : public WaitLoopHost {
  public:
   // Opens the window; a message when it cannot be opened.
   virtual std::optional<std::string> enter(const char* title) = 0;

@@ -17,8 +17,12 @@ std::int64_t monotonic_now_us() {
 void sleep_until_us(std::int64_t deadline_us) {
   const std::int64_t delta_us = deadline_us - monotonic_now_us();
   if (delta_us <= 0) return;
-  const timespec pause{static_cast<time_t>(delta_us / 1'000'000), static_cast<long>(delta_us % 1'000'000) * 1000};
+  const timespec pause = timespec_from_us(delta_us);
   nanosleep(&pause, nullptr);
+}
+
+timespec timespec_from_us(std::int64_t us) {
+  return timespec{static_cast<time_t>(us / 1'000'000), static_cast<long>(us % 1'000'000) * 1000};
 }
 
 double local_dos_clock_seconds(std::int64_t behind_us) {

@@ -215,6 +215,10 @@ void dispatch_csi(const CsiParams& params, char final_byte, std::vector<InputEve
     return;
   }
   if (params.prefix != 0 || params.is_release()) return;
+  if ((final_byte == 'I' || final_byte == 'O') && params.fields.size() == 1 && params.get(0, 0, -1) < 0) {
+    out.push_back(kind_event(final_byte == 'I' ? InputEvent::Kind::focus_in : InputEvent::Kind::focus_out));
+    return;
+  }
   if (final_byte == 'u') {
     kitty_key(params, params.get(0, 0, 0), out);
     return;

@@ -2,7 +2,9 @@
 // Turns the bytes a terminal sends into PC key events. Every spelling the
 // common terminals use is accepted whatever $TERM says: xterm/VTE/tmux/screen
 // (ESC O P, ESC [ A, ESC [ 15 ~), rxvt (ESC [ 11 ~), the Linux console
-// (ESC [ [ A) and the kitty keyboard protocol (CSI ... u, CSI 1 ; m P).
+// (ESC [ [ A), the kitty keyboard protocol (CSI ... u, CSI 1 ; m P) and
+// xterm's modifyOtherKeys (CSI 27 ; m ; code ~); focus reports are events
+// of their own, never keys.
 // Pure: no terminal, no clock of its own; the host passes the time in.
 #include <cstdint>
 #include <optional>
@@ -22,6 +24,8 @@ struct InputEvent {
     kitty_flags,        // answer to CSI ? u: the terminal speaks the kitty protocol
     device_attributes,  // answer to CSI c (DA1)
     status_string,      // a DECRQSS or XTGETTCAP answer (DCS 0/1 $/+ r ... ST): its body in text
+    focus_in,           // the terminal has the focus again (CSI I, focus reports asked for)
+    focus_out,          // the focus went elsewhere (CSI O)
   };
   Kind kind = Kind::key;
   Key key{};

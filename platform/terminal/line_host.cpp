@@ -1,12 +1,7 @@
 #include "platform/terminal/line_host.h"
 
-#include <poll.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 
 #include "platform/cp437.h"
 #include "platform/display.h"
@@ -14,7 +9,7 @@
 #include "platform/host_shared/exit_guard.h"
 #include "platform/host_shared/system_clock.h"
 #include "platform/keyboard.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_input.h"
 
 namespace lumo {
 namespace {
@@ -24,6 +19,9 @@ bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
 constexpr Key kCtrlC{3, 0x2E};  // as the BIOS queues it
 
 }  // namespace
+
+LineHost::LineHost(int out_fd, int in_fd)
+    : out_fd_(out_fd), in_fd_(in_fd), input_(in_fd_, [this] { return now_us(); }) {}
 
 void LineHost::attach(Display& display, Keyboard& keyboard) {
   display_ = &display;
@@ -142,43 +140,21 @@ bool LineHost::read_one_key(std::int64_t deadline_us) {
   // it finds the terminal ready for the key.
   write_partial_cursor_row();
   if (!terminal) return false;
-  KeyDecoder decoder;
-  bool pressed = false;
   for (;;) {
-    const std::int64_t now = now_us();
-    std::int64_t wake_us = deadline_us;
-    if (const auto escape = decoder.timeout_deadline_us()) wake_us = std::min(wake_us, *escape);
-    if (now >= deadline_us) break;
-    pollfd input{in_fd_, POLLIN, 0};
-    const std::int64_t left_ms = (wake_us - now + 999) / 1000;
-    const int ready = ::poll(&input, 1, wake_us == kForever ? -1 : static_cast<int>(std::min<std::int64_t>(left_ms, 1'000'000)));
-    if (ready < 0 && errno == EINTR) continue;
-    std::vector<InputEvent> events;
-    if (ready > 0) {
-      char buffer[64];
-      const ssize_t got = ::read(in_fd_, buffer, sizeof buffer);
-      if (got <= 0 && (input.revents & (POLLHUP | POLLERR)) != 0) {
-        input_ended_ = true;
-        break;
-      }
-      if (got > 0) events = decoder.feed(std::string_view(buffer, static_cast<std::size_t>(got)), now_us());
-    }
-    if (ready < 0) {
-      input_ended_ = true;
-      break;
-    }
-    if (const auto escape = decoder.timeout_deadline_us(); escape && now_us() >= *escape) {
-      const auto expired = decoder.expire(now_us());
-      events.insert(events.end(), expired.begin(), expired.end());
-    }
-    for (const InputEvent& event : events) {
+    if (now_us() >= deadline_us) return true;
+    const TerminalInput::Read read = input_.read_until(deadline_us);
+    bool pressed = false;
+    for (const InputEvent& event : read.events) {
       if (event.kind == InputEvent::Kind::key) keyboard_->press(event.key);
       if (event.kind == InputEvent::Kind::interrupt) keyboard_->press(kCtrlC);
       pressed |= event.kind == InputEvent::Kind::key || event.kind == InputEvent::Kind::interrupt;
     }
-    if (pressed) break;
+    if (pressed) return true;
+    if (read.ended) {
+      input_ended_ = true;
+      return false;
+    }
   }
-  return pressed || !input_ended_;
 }
 
 std::int64_t LineHost::now_us() { return monotonic_now_us(); }

@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/terminal/terminal_input.h"
 
 namespace lumo {
 
 class LineHost : public Host {
  public:
-  explicit LineHost(int out_fd = 1, int in_fd = 0) : out_fd_(out_fd), in_fd_(in_fd) {}
+  explicit LineHost(int out_fd = 1, int in_fd = 0);
+  LineHost(const LineHost&) = delete;
+  LineHost& operator=(const LineHost&) = delete;
 
   void attach(Display& display, Keyboard& keyboard) override;
   // Writes the rows above the cursor row that are not written yet.
@@ -44,6 +47,7 @@ class LineHost : public Host {
 
   int out_fd_ = 1;
   int in_fd_ = 0;
+  TerminalInput input_;  // read only in a key wait, with the terminal's modes set for it
   Display* display_ = nullptr;
   Keyboard* keyboard_ = nullptr;
   std::vector<std::string> written_;  // rows 1.. as written

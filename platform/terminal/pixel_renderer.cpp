@@ -113,7 +113,10 @@ std::vector<CellRect> PixelRenderer::changed_rects(const std::vector<std::uint8_
 }
 
 bool PixelRenderer::phase_edges_matter(const Display& display) {
-  if (VgaPicture::has_blinking_cells(display)) return true;
+  return VgaPicture::has_blinking_cells(display) || cursor_shows(display);
+}
+
+bool PixelRenderer::cursor_shows(const Display& display) {
   const int row = display.cursor_row() - 1, col = display.cursor_col() - 1;
   if (row < 0 || row >= Display::kRows || col < 0 || col >= Display::kCols) return false;
   const Cell& cell = display.cells()[static_cast<std::size_t>(row * Display::kCols + col)];

@@ -45,6 +45,9 @@ class PixelRenderer {
   // Whether a phase edge can change what the display looks like: a cell
   // blinks, or the cursor's underline shows on its cell.
   static bool phase_edges_matter(const Display& display);
+  // Whether the cursor's underline shows on its cell (its colours differ
+  // and the glyph leaves its rows free).
+  static bool cursor_shows(const Display& display);
 
  private:
   struct Placed {

@@ -1,7 +1,5 @@
 #include "platform/terminal/terminal_host.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -32,10 +30,6 @@ termios raw_mode_of(const termios& original) {
   return raw;
 }
 
-timespec timespec_from_us(std::int64_t us) {
-  return timespec{static_cast<time_t>(us / 1'000'000), static_cast<long>(us % 1'000'000) * 1000};
-}
-
 }  // namespace
 
 std::optional<std::string> TerminalHost::unusable_reason() {
@@ -50,27 +44,18 @@ std::optional<std::string> TerminalHost::unusable_reason() {
 }
 
 TerminalHost::TerminalHost(ConsoleFontDevice* console_font)
-    : renderer_(colour_mode_from_environment(std::getenv("TERM"), std::getenv("COLORTERM")), GlyphSet::from_locale()),
+    : input_(in_fd_, [this] { return now_us(); }),
+      renderer_(colour_mode_from_environment(std::getenv("TERM"), std::getenv("COLORTERM")), GlyphSet::from_locale()),
       own_console_font_(console_font == nullptr ? std::make_unique<IoctlConsoleFontDevice>(out_fd_) : nullptr),
-      console_font_(console_font != nullptr ? *console_font : *own_console_font_, std::getenv("TERM")) {
-  int fds[2] = {-1, -1};
-  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    wake_read_fd_ = fds[0];
-    wake_write_fd_ = fds[1];
-  }
-}
+      console_font_(console_font != nullptr ? *console_font : *own_console_font_, std::getenv("TERM")) {}
 
-TerminalHost::~TerminalHost() {
-  leave(nullptr);
-  if (wake_read_fd_ >= 0) ::close(wake_read_fd_);
-  if (wake_write_fd_ >= 0) ::close(wake_write_fd_);
-}
+TerminalHost::~TerminalHost() { leave(nullptr); }
 
 void TerminalHost::enter() {
   if (entered_) return;
   if (::tcgetattr(in_fd_, &saved_termios_) != 0) return;  // no terminal: see unusable_reason()
   raw_termios_ = raw_mode_of(saved_termios_);
-  exit_guard::install(in_fd_, out_fd_, saved_termios_, raw_termios_, wake_write_fd_);
+  exit_guard::install(in_fd_, out_fd_, saved_termios_, raw_termios_, input_.wake_fd());
   ::tcsetattr(in_fd_, TCSANOW, &raw_termios_);
   entered_ = true;
   console_font_.begin();
@@ -95,6 +80,7 @@ void TerminalHost::leave(const Display* final_screen) {
   ::tcsetattr(in_fd_, TCSADRAIN, &saved_termios_);
   exit_guard::uninstall();
   kitty_pushed_ = false;
+  attention_ = Attention{};
   entered_ = false;
 }
 
@@ -110,7 +96,7 @@ void TerminalHost::ask_terminal() {
   const QueryResult result = query_terminal(in_fd_, out_fd_, graphics, kDetectTimeoutUs);
   kitty_available_ = result.answers.kitty_keyboard;
   std::vector<std::string> status_strings;
-  for (const InputEvent& event : decoder_.feed(result.typed, now_us())) {
+  for (const InputEvent& event : input_.feed(result.typed)) {
     if (event.kind == InputEvent::Kind::status_string) status_strings.push_back(event.text);
     else held_events_.push_back(event);
   }
@@ -130,7 +116,7 @@ void TerminalHost::ask_terminal() {
 
 void TerminalHost::present_pixels() {
   if (!pixels_shown_) pixels_->invalidate();
-  write_all(pixels_->frame(*display_, vga_phase_at(now_us())));
+  write_all(pixels_->frame(*display_, shown_phase(now_us(), attention_)));
   if (!pixels_shown_ && pixels_->mode() == PixelMode::kitty) exit_guard::set_kitty_images_shown(true);
   pixels_shown_ = true;
 }
@@ -143,11 +129,6 @@ void TerminalHost::remove_pixels() {
   exit_guard::set_kitty_images_shown(false);
   pixels_shown_ = false;
   renderer_.invalidate();
-}
-
-void TerminalHost::attach(Display& display, Keyboard& keyboard) {
-  display_ = &display;
-  keyboard_ = &keyboard;
 }
 
 void TerminalHost::update_size() {
@@ -184,11 +165,15 @@ void TerminalHost::present() {
   }
   remove_pixels();
   console_font_.show(*display_);
-  write_all(renderer_.frame(*display_, vga_phase_at(now_us()).blink_lit));
+  write_all(renderer_.frame(*display_, shown_phase(now_us(), attention_).blink_lit));
 }
 
 void TerminalHost::deliver(const std::vector<InputEvent>& events) {
   for (const InputEvent& event : events) {
+    if (event.kind == InputEvent::Kind::focus_in || event.kind == InputEvent::Kind::focus_out) {
+      attention_.focused = event.kind == InputEvent::Kind::focus_in;
+      continue;
+    }
     if (holding_ && event.kind != InputEvent::Kind::interrupt) {
       held_events_.push_back(event);
       continue;
@@ -197,6 +182,8 @@ void TerminalHost::deliver(const std::vector<InputEvent>& events) {
       case InputEvent::Kind::key: keyboard_->press(event.key); break;
       case InputEvent::Kind::lone_modifier: keyboard_->press_without_key(); break;
       case InputEvent::Kind::interrupt: throw Interrupted{0};
+      case InputEvent::Kind::focus_in:
+      case InputEvent::Kind::focus_out:
       case InputEvent::Kind::kitty_flags:
       case InputEvent::Kind::device_attributes:
       case InputEvent::Kind::status_string: break;  // late answers to enter()'s questions
@@ -211,91 +198,26 @@ void TerminalHost::deliver_held_events() {
   deliver(events);
 }
 
-bool TerminalHost::read_input(std::int64_t now) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(in_fd_, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno == EAGAIN;
-    if (got == 0) return true;  // VMIN 0: nothing more for now
-    deliver(decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), now));
-    if (static_cast<std::size_t>(got) < sizeof buffer) return true;
-  }
-}
+void TerminalHost::pause_until(std::int64_t until_us) { sleep_until_us(until_us); }
 
-std::int64_t TerminalHost::next_wake_us(std::int64_t deadline_us, std::int64_t now) const {
-  std::int64_t wake_us = deadline_us;
-  if (const auto escape = decoder_.timeout_deadline_us()) wake_us = std::min(wake_us, *escape);
-  if (display_ == nullptr || !renderer_.fits()) return wake_us;
-  if (pixels_) {
-    if (PixelRenderer::phase_edges_matter(*display_)) wake_us = std::min(wake_us, next_vga_phase_change_us(now));
-  } else if (Renderer::has_blinking_cells(*display_)) {
-    wake_us = std::min(wake_us, next_vga_blink_change_us(now));
-  }
-  return wake_us;
-}
-
-void TerminalHost::poll_until(std::int64_t wake_us) {
-  std::int64_t now = now_us();
-  pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
-  const timespec timeout = timespec_from_us(std::max<std::int64_t>(0, wake_us - now));
-  const bool forever = wake_us == kForever;
-  const int ready = ::ppoll(fds, 2, forever ? nullptr : &timeout, nullptr);
-  if (ready < 0 && errno != EINTR) throw Interrupted{SIGHUP};
-  now = now_us();
-  if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
-    char drain[64];
-    while (::read(wake_read_fd_, drain, sizeof drain) > 0) {
-    }
-  }
-  if (ready > 0 && (fds[0].revents & POLLIN) != 0 && !read_input(now)) {
-    throw Interrupted{SIGHUP};
-  }
-  if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    throw Interrupted{SIGHUP};  // the terminal went away: waiting on would spin
-  }
-  if (const auto escape = decoder_.timeout_deadline_us(); escape && now >= *escape) {
-    deliver(decoder_.expire(now));
-  }
-}
-
-void TerminalHost::frame(std::int64_t due_us) {
-  if (keyboard_ == nullptr) {
-    sleep_until_us(due_us);
-    present();
-    return;
-  }
+void TerminalHost::take_input() {
   throw_if_interrupted();
   hold_while_unseen();  // work paced by frames holds too
   deliver_held_events();
-  while (now_us() < due_us) {
-    std::int64_t wake_us = due_us;
-    if (const auto escape = decoder_.timeout_deadline_us()) wake_us = std::min(wake_us, *escape);
-    poll_until(wake_us);
-    throw_if_interrupted();
-  }
-  present();
 }
 
-void TerminalHost::wait(std::int64_t deadline_us, WaitReason reason) {
-  if (keyboard_ == nullptr) {  // nothing to take keys: just the time
-    if (deadline_us != kForever) sleep_until_us(deadline_us);
-    return;
-  }
-  const std::uint64_t presses_before = keyboard_->presses();
-  for (;;) {
-    throw_if_interrupted();
-    hold_while_unseen();
-    present();
-    deliver_held_events();
-    if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
-    poll_until(next_wake_us(deadline_us, now_us()));
-    if (keyboard_->has_key() || keyboard_->presses() != presses_before) {
-      present();
-      return;
-    }
-    if (now_us() >= deadline_us) return;
-  }
+std::int64_t TerminalHost::wake_us(std::int64_t deadline_us, std::int64_t now) {
+  if (display_ == nullptr || !renderer_.fits()) return deadline_us;
+  // Text cells show the terminal's own cursor: only blinking cells wake.
+  const bool cursor = pixels_ && PixelRenderer::cursor_shows(*display_);
+  const bool blinking = pixels_ ? VgaPicture::has_blinking_cells(*display_) : Renderer::has_blinking_cells(*display_);
+  return std::min(deadline_us, next_shown_phase_change_us(now, attention_, cursor, blinking));
+}
+
+void TerminalHost::sleep_until(std::int64_t wake_us) {
+  const TerminalInput::Read read = input_.read_until(wake_us);
+  deliver(read.events);
+  if (read.ended) throw Interrupted{SIGHUP};
 }
 
 void TerminalHost::hold_while_unseen() {
@@ -314,24 +236,11 @@ void TerminalHost::hold_while_unseen() {
   while (!renderer_.fits()) {
     throw_if_interrupted();
     present();  // the too-small message
-    const std::int64_t now = now_us();
-    const auto escape = decoder_.timeout_deadline_us();
-    pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
-    const timespec timeout = timespec_from_us(escape ? std::max<std::int64_t>(0, *escape - now) : 0);
-    const int ready = ::ppoll(fds, 2, escape ? &timeout : nullptr, nullptr);
-    if (ready < 0 && errno != EINTR) throw Interrupted{SIGHUP};
-    if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
-      char drain[64];
-      while (::read(wake_read_fd_, drain, sizeof drain) > 0) {
-      }
-    }
-    if (ready > 0 && (fds[0].revents & POLLIN) != 0 && !read_input(now_us())) throw Interrupted{SIGHUP};
-    if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw Interrupted{SIGHUP};
-    if (escape && now_us() >= *escape) deliver(decoder_.expire(now_us()));
+    sleep_until(kForever);
     take_redraw_requests();
   }
   // A lone Escape typed last is one: the clock jumps back when the hold ends.
-  if (decoder_.timeout_deadline_us()) deliver(decoder_.expire(kForever));
+  deliver(input_.flush());
 }
 
 std::int64_t TerminalHost::now_us() { return monotonic_now_us() - held_us_; }
@@ -339,10 +248,7 @@ std::int64_t TerminalHost::now_us() { return monotonic_now_us() - held_us_; }
 double TerminalHost::clock_seconds() { return local_dos_clock_seconds(held_us_); }
 
 void TerminalHost::beep() {
-  const std::int64_t now = now_us();
-  if (!entered_ || now - last_beep_us_ < kBeepGapUs) return;
-  last_beep_us_ = now;
-  write_all("\a");
+  if (entered_ && beep_turn()) write_all("\a");
 }
 
 void TerminalHost::begin_any_key_wait() {

@@ -1,6 +1,8 @@
 #pragma once
 // The reader's terminal: raw mode, the alternate screen, the diffing
 // renderer and the key decoder, restored on every way out (see exit_guard.h).
+// While the terminal reports the focus elsewhere, the cursor stands lit
+// (platform/blink_schedule.h).
 #include <termios.h>
 
 #include <cstdint>
@@ -10,16 +12,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/blink_schedule.h"
 #include "platform/host.h"
 #include "platform/terminal/console_font.h"
-#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/pixel_mode.h"
 #include "platform/terminal/pixel_renderer.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_input.h"
+#include "platform/wait_loop.h"
 
 namespace lumo {
 
-class TerminalHost : public Host {
+class TerminalHost : public WaitLoopHost {
  public:
   // A message when stdin or stdout is not a terminal, or TERM=dumb (one
   // that cannot place the cursor).
@@ -46,13 +50,9 @@ class TerminalHost : public Host {
   // screen so it stays above the shell's prompt. Safe to call twice.
   void leave(const Display* final_screen = nullptr);
 
-  void attach(Display& display, Keyboard& keyboard) override;
   void present() override;
-  // Sleeps to due_us taking in keys (Ctrl-C and the signals throw), then presents.
-  void frame(std::int64_t due_us) override;
-  // Throws Interrupted on Ctrl-C (signal 0), SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-  // and SIGHUP when the terminal goes away.
-  void wait(std::int64_t deadline_us, WaitReason reason) override;
+  // frame() and wait() throw Interrupted on Ctrl-C (signal 0), SIGINT,
+  // SIGTERM, SIGHUP, SIGQUIT, and SIGHUP when the terminal goes away.
   // While the terminal is too small: its message, keys kept for later, the
   // clocks stopped (now_us and clock_seconds leave out the time held).
   void hold_while_unseen() override;
@@ -66,17 +66,27 @@ class TerminalHost : public Host {
   bool kitty_protocol() const { return kitty_available_; }
   ColourMode colour_mode() const { return renderer_.colour_mode(); }
   PixelMode pixel_mode() const { return pixels_ ? pixels_->mode() : PixelMode::text; }
+  // From the terminal's focus reports; focused until one says otherwise.
+  Attention attention() const { return attention_; }
 
   // After leave(): ends the process with the signal's default action, so the
   // caller sees how the program ended.
   [[noreturn]] static void die_by_signal(int signal);
+
+ protected:
+  void pause_until(std::int64_t until_us) override;
+  // Throws on an interrupt, holds while the terminal is too small, hands
+  // over the keys kept meanwhile.
+  void take_input() override;
+  // The deadline, or the phase edge the screen shows before it.
+  std::int64_t wake_us(std::int64_t deadline_us, std::int64_t now) override;
+  void sleep_until(std::int64_t wake_us) override;
 
  private:
   // The answers end the wait, in a round trip; the limit is for a machine so
   // loaded that they come late (chosen text, they would be too late for the
   // pixel mode) and for a terminal that answers nothing.
   static constexpr std::int64_t kDetectTimeoutUs = 1'000'000;
-  static constexpr std::int64_t kBeepGapUs = 200'000;
 
   void ask_terminal();
   void present_pixels();
@@ -84,28 +94,18 @@ class TerminalHost : public Host {
   void throw_if_interrupted();
   void take_redraw_requests();  // after SIGWINCH or SIGCONT
   void update_size();
-  // Reads what stdin holds; false when the terminal has gone.
-  bool read_input(std::int64_t now_us);
   void deliver(const std::vector<InputEvent>& events);
   void deliver_held_events();
-  std::int64_t next_wake_us(std::int64_t deadline_us, std::int64_t now_us) const;
-  // One ppoll(2) on the terminal and the self-pipe until wake_us (kForever:
-  // no limit), taking in the keys that arrive.
-  void poll_until(std::int64_t wake_us);
   void write_all(std::string_view bytes) const;
 
   int in_fd_ = 0;
   int out_fd_ = 1;
-  int wake_read_fd_ = -1;
-  int wake_write_fd_ = -1;
+  TerminalInput input_;
   termios saved_termios_{};
   termios raw_termios_{};
-  Display* display_ = nullptr;
-  Keyboard* keyboard_ = nullptr;
   Renderer renderer_;
   std::unique_ptr<ConsoleFontDevice> own_console_font_;
   ConsoleFontKeeper console_font_;
-  KeyDecoder decoder_;
   // Keys typed before a keyboard was attached, or while the screen was held.
   std::vector<InputEvent> held_events_;
   bool holding_ = false;
@@ -113,10 +113,10 @@ class TerminalHost : public Host {
   bool entered_ = false;
   bool kitty_available_ = false;
   bool kitty_pushed_ = false;
+  Attention attention_;
   PixelChoice pixel_choice_ = PixelChoice::automatic;
   std::optional<PixelRenderer> pixels_;  // in a pixel mode
   bool pixels_shown_ = false;            // the picture is on the screen, not text cells
-  std::int64_t last_beep_us_ = -kBeepGapUs;
 };
 
 }  // namespace lumo

@@ -2,7 +2,6 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -27,7 +26,6 @@
 namespace lumo {
 namespace {
 
-constexpr std::int64_t kBeepGapUs = 200'000;
 // Without the display server's socket to wait on, events are looked at this often.
 constexpr std::int64_t kBlindPollUs = 20'000;
 // How late a blink edge may be drawn to share a wake with a key poll's deadline.
@@ -72,10 +70,6 @@ void paint(const VgaPicture& picture, const PictureFit& fit, const std::uint32_t
       for (int x = span.x0; x < span.x1; ++x, pixel += bytes) std::memcpy(pixel, &palette[row[fit.source_x[x]]], bytes);
     }
   }
-}
-
-timespec timespec_from_us(std::int64_t us) {
-  return timespec{static_cast<time_t>(us / 1'000'000), static_cast<long>(us % 1'000'000) * 1000};
 }
 
 // The display server's socket (-1 when unknown), and the Wayland display
@@ -171,19 +165,9 @@ std::optional<std::string> WindowHost::unusable_reason() {
 
 bool WindowHost::preferred() { return window_preferred(); }
 
-WindowHost::WindowHost(PixelAspect aspect, bool server_blink) : aspect_(aspect), server_blink_wanted_(server_blink) {
-  int fds[2] = {-1, -1};
-  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    wake_read_fd_ = fds[0];
-    wake_write_fd_ = fds[1];
-  }
-}
+WindowHost::WindowHost(PixelAspect aspect, bool server_blink) : aspect_(aspect), server_blink_wanted_(server_blink) {}
 
-WindowHost::~WindowHost() {
-  leave(nullptr);
-  if (wake_read_fd_ >= 0) ::close(wake_read_fd_);
-  if (wake_write_fd_ >= 0) ::close(wake_write_fd_);
-}
+WindowHost::~WindowHost() { leave(nullptr); }
 
 std::optional<std::string> WindowHost::enter(const char* title) {
   if (window_ != nullptr) return std::nullopt;
@@ -212,7 +196,7 @@ std::optional<std::string> WindowHost::enter(const char* title) {
   connection_fd_ = connection_fd_of(window_, wayland_);
   install_x_error_handlers(window_);  // before the blink's, which passes others' errors on
   if (server_blink_wanted_) server_blink_ = ServerBlink::open(window_);
-  exit_guard::install(-1, -1, termios{}, termios{}, wake_write_fd_);
+  exit_guard::install(-1, -1, termios{}, termios{}, wake_.write_fd());
   redraw_whole_ = true;
   events_may_wait_ = true;
   surface_ = nullptr;
@@ -252,8 +236,7 @@ void WindowHost::leave(const Display* final_screen) {
 }
 
 void WindowHost::attach(Display& display, Keyboard& keyboard) {
-  display_ = &display;
-  keyboard_ = &keyboard;
+  WaitLoopHost::attach(display, keyboard);
   events_.keyboard = true;
 }
 
@@ -453,7 +436,7 @@ void WindowHost::hand_blink_over(std::int64_t deadline_us, std::int64_t now) {
   server_blink_rect_ = blink_rect();
 }
 
-void WindowHost::take_events() {
+void WindowHost::take_input() {
   // Only when the server's socket had data, or a call into SDL may have
   // read some: most wakes are a poll's deadline and cost no round trip.
   if (events_may_wait_ || blind() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
@@ -465,10 +448,10 @@ void WindowHost::take_events() {
 
 bool WindowHost::blind() const { return connection_fd_ < 0 || (wayland_ != nullptr && key_held()); }
 
-void WindowHost::poll_until(std::int64_t wake_us) {
+void WindowHost::sleep_until(std::int64_t wake_us) {
   const std::int64_t now = now_us();
   if (blind()) wake_us = std::min(wake_us, now + kBlindPollUs);
-  pollfd fds[2] = {{wake_read_fd_, POLLIN, 0}, {connection_fd_, POLLIN, 0}};
+  pollfd fds[2] = {{wake_.read_fd(), POLLIN, 0}, {connection_fd_, POLLIN, 0}};
   // On Wayland whoever sleeps on the socket reads from it, and only with the
   // queue empty: events another read left there (the renderer's own reads
   // take in ours too) are taken first, and what we asked for is sent.
@@ -491,46 +474,18 @@ void WindowHost::poll_until(std::int64_t wake_us) {
     }
   }
   if (ready < 0 && poll_errno != EINTR) throw Interrupted{SIGHUP};
-  if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
-    char drain[64];
-    while (::read(wake_read_fd_, drain, sizeof drain) > 0) {
-    }
-  }
+  if (ready > 0 && (fds[0].revents & POLLIN) != 0) wake_.drain();
   if (connection_fd_ >= 0 && ready > 0) {
     if (lost || (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) throw Interrupted{SIGHUP};
     if ((fds[1].revents & POLLIN) != 0) events_may_wait_ = true;
   }
 }
 
-void WindowHost::frame(std::int64_t due_us) {
-  if (window_ == nullptr || keyboard_ == nullptr) {
-    sleep_until_us(due_us);
-    present();
-    return;
-  }
-  take_events();
-  while (now_us() < due_us) {
-    poll_until(due_us);
-    take_events();
-  }
-  present();
-}
+void WindowHost::pause_until(std::int64_t until_us) { sleep_until_us(until_us); }
 
-void WindowHost::wait(std::int64_t deadline_us, WaitReason reason) {
-  if (window_ == nullptr || keyboard_ == nullptr) {
-    if (deadline_us != kForever) sleep_until_us(deadline_us);
-    return;
-  }
-  const std::uint64_t presses_before = keyboard_->presses();
-  for (;;) {
-    take_events();
-    present();
-    if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
-    const std::int64_t now = now_us();
-    if (now >= deadline_us) return;
-    hand_blink_over(deadline_us, now);
-    poll_until(next_wake_us(deadline_us, now));
-  }
+std::int64_t WindowHost::wake_us(std::int64_t deadline_us, std::int64_t now) {
+  hand_blink_over(deadline_us, now);
+  return next_wake_us(deadline_us, now);
 }
 
 std::int64_t WindowHost::now_us() { return monotonic_now_us(); }
@@ -538,10 +493,7 @@ std::int64_t WindowHost::now_us() { return monotonic_now_us(); }
 double WindowHost::clock_seconds() { return local_dos_clock_seconds(); }
 
 void WindowHost::beep() {
-  const std::int64_t now = now_us();
-  if (now - last_beep_us_ < kBeepGapUs) return;
-  last_beep_us_ = now;
-  if (::isatty(STDOUT_FILENO) != 0) write_fully(STDOUT_FILENO, "\a");
+  if (beep_turn() && ::isatty(STDOUT_FILENO) != 0) write_fully(STDOUT_FILENO, "\a");
 }
 
 }  // namespace lumo

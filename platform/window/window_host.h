@@ -21,7 +21,9 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/host_shared/self_pipe.h"
 #include "platform/vga_picture.h"
+#include "platform/wait_loop.h"
 #include "platform/window/picture_fit.h"
 #include "platform/window/server_blink.h"
 #include "platform/window/window_events.h"
@@ -59,11 +61,9 @@ class WindowHost : public WindowedHost {
   void leave(const Display* final_screen = nullptr) override;
 
   void attach(Display& display, Keyboard& keyboard) override;
+  // frame() and wait() take in the window's events; Ctrl-C, closing the
+  // window and the signals throw Interrupted.
   void present() override;
-  // Sleeps to due_us taking in the window's events (Ctrl-C, closing and the
-  // signals throw), then draws what changed.
-  void frame(std::int64_t due_us) override;
-  void wait(std::int64_t deadline_us, WaitReason reason) override;
   std::int64_t now_us() override;
   double clock_seconds() override;
   void beep() override;
@@ -78,6 +78,18 @@ class WindowHost : public WindowedHost {
   Attention attention() const { return events_.attention; }
   bool full_screen() const { return full_screen_; }
 
+ protected:
+  bool taking_input() const override { return window_ != nullptr && keyboard_ != nullptr; }
+  void pause_until(std::int64_t until_us) override;
+  // Takes in what SDL holds (when it may hold something), then throws on an
+  // interrupt or a closed window.
+  void take_input() override;
+  // The next phase edge drawn, or the server's blink topped up; a long
+  // wait hands the blink to the server first.
+  std::int64_t wake_us(std::int64_t deadline_us, std::int64_t now) override;
+  // One ppoll(2) on the server's socket and the self-pipe until wake_us.
+  void sleep_until(std::int64_t wake_us) override;
+
  private:
   // Shows the attached display, which is screen, until a key or the end.
   void hold_last_picture(const Display& screen);
@@ -88,11 +100,6 @@ class WindowHost : public WindowedHost {
   void toggle_full_screen();
   void pump_events();
   void throw_if_interrupted();
-  // Takes in what SDL holds (when it may hold something), then throws on an
-  // interrupt or a closed window.
-  void take_events();
-  // One ppoll(2) on the server's socket and the self-pipe until wake_us.
-  void poll_until(std::int64_t wake_us);
   // True when the socket cannot tell of events: none is known, or SDL makes
   // a held key's repeats itself (Wayland).
   bool blind() const;
@@ -111,10 +118,7 @@ class WindowHost : public WindowedHost {
   SDL_Window* window_ = nullptr;
   int connection_fd_ = -1;         // the display server's socket, -1 when unknown
   wl_display* wayland_ = nullptr;  // the compositor's connection, on Wayland
-  int wake_read_fd_ = -1;
-  int wake_write_fd_ = -1;
-  Display* display_ = nullptr;
-  Keyboard* keyboard_ = nullptr;
+  SelfPipe wake_;
   VgaPicture picture_;
   bool server_blink_wanted_ = true;
   std::unique_ptr<ServerBlink> server_blink_;
@@ -142,7 +146,6 @@ class WindowHost : public WindowedHost {
   std::optional<int> interrupt_;  // Ctrl-C typed
   WindowEventState events_;
   std::uint64_t frames_ = 0;
-  std::int64_t last_beep_us_ = 0;
 };
 
 }  // namespace lumo

@@ -234,6 +234,69 @@ TEST_F(PtyHostTest, APixelTerminalGetsThePictureAndTextAtTheEnd) {
   }
 }
 
+// While the terminal reports the focus elsewhere the cursor stands lit:
+// through a pause of several of its edges no picture is sent for it. Blinking
+// cells go on blinking, and the focus back brings the cursor's blink back.
+TEST_F(PtyHostTest, AnUnfocusedTerminalDrawsNothingForTheCursor) {
+  struct Case {
+    const char* what;
+    const char* focus_reports;  // sent before the key that ends the key wait
+    bool blinking_cell;
+    bool pictures_in_the_pause;
+  } const kCases[] = {
+      {"focused: the cursor blinks", "", false, true},
+      {"unfocused: the cursor stands", "\x1b[O", false, false},
+      {"the focus back", "\x1b[O\x1b[I", false, true},
+      {"unfocused, a blinking cell blinks", "\x1b[O", true, true},
+  };
+  constexpr char kPauseBegins[] = "<pause>", kPauseEnds[] = "</pause>";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    master_ = report_ = -1;
+    output_.clear();
+    consumed_ = 0;
+    const bool blinking_cell = c.blinking_cell;
+    start([&kPauseBegins, &kPauseEnds, blinking_cell](int report) {
+      TerminalHost host;
+      Display display;
+      Keyboard keyboard;
+      host.enter();
+      host.attach(display, keyboard);
+      display.put(1, 1, 'Q', 0x1F);
+      if (blinking_cell) display.put(3, 3, 'B', 0x9F);
+      display.set_hardware_cursor(1, 1);
+      host.wait(Host::kForever, WaitReason::key);
+      keyboard.take();
+      say(report, host.attention().focused ? "focused" : "unfocused");
+      host.present();  // an unfocused cursor is drawn lit now, before the pause
+      say(STDOUT_FILENO, kPauseBegins);
+      host.wait(host.now_us() + 700'000, WaitReason::pause);  // six cursor edges, three of the cells
+      say(STDOUT_FILENO, kPauseEnds);
+      host.leave(nullptr);
+    });
+    ASSERT_TRUE(read_until("\x1b[c"));
+    send("\x1b_Gi=31;OK\x1b\\\x1b[6;18;9t\x1b[?62;c");
+    ASSERT_TRUE(read_until("\x1b_Ga=T,")) << "the picture";
+    send(std::string(c.focus_reports) + "x");
+    ASSERT_TRUE(read_until(kPauseBegins));
+    const std::size_t pause_from = consumed_;
+    ASSERT_TRUE(read_until(kPauseEnds));
+    const std::string pause = output_.substr(pause_from, consumed_ - pause_from);
+    int pictures = 0;
+    for (std::size_t at = pause.find("\x1b_Ga=T,"); at != std::string::npos; at = pause.find("\x1b_Ga=T,", at + 1)) {
+      ++pictures;
+    }
+    wait_child();
+    EXPECT_EQ(report(), std::string(c.focus_reports).ends_with("\x1b[O") ? "unfocused" : "focused");
+    if (c.pictures_in_the_pause) {
+      EXPECT_GE(pictures, 2);
+    } else {
+      EXPECT_EQ(pictures, 0);
+    }
+  }
+}
+
 TEST_F(PtyHostTest, ResizingBelowTheScreenSaysSoThenRedraws) {
   start([](int report) {
     TerminalHost host;
