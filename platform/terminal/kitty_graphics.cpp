@@ -41,9 +41,14 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
+std::string kitty_payload(const IndexedImage& image) { return base64(indexed_png(image)); }
+
 std::string kitty_show(const IndexedImage& image, std::uint32_t id) {
-  if (image.width <= 0 || image.height <= 0) return {};
-  const std::string payload = base64(indexed_png(image));
+  return kitty_show(kitty_payload(image), image.width, image.height, id);
+}
+
+std::string kitty_show(std::string_view payload, int width, int height, std::uint32_t id) {
+  if (width <= 0 || height <= 0) return {};
   std::string out;
   out.reserve(payload.size() + payload.size() / kChunkBytes * 16 + 64);
   for (std::size_t at = 0; at < payload.size() || at == 0; at += kChunkBytes) {
@@ -52,15 +57,15 @@ std::string kitty_show(const IndexedImage& image, std::uint32_t id) {
     out += "\x1b_G";
     if (at == 0) {
       out += "a=T,f=100,q=2,C=1,s=";
-      append_number(out, static_cast<std::uint64_t>(image.width));
+      append_number(out, static_cast<std::uint64_t>(width));
       out += ",v=";
-      append_number(out, static_cast<std::uint64_t>(image.height));
+      append_number(out, static_cast<std::uint64_t>(height));
       out += ",i=";
       append_number(out, id);
       out += ',';
     }
     out += more ? "m=1;" : "m=0;";
-    out.append(payload, at, length);
+    out.append(payload.substr(at, length));
     out += "\x1b\\";
   }
   return out;

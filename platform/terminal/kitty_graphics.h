@@ -1,7 +1,7 @@
 #pragma once
 // The kitty graphics protocol's commands for the VGA picture: an image sent
-// as zlib-compressed RGB in base64 chunks and shown at the cursor, and the
-// deletes. Every command asks for no reply (q=2), so nothing comes back
+// as an indexed PNG (indexed_png.h) in base64 chunks and shown at the
+// cursor, and the deletes. Every command asks for no reply (q=2), so nothing comes back
 // into the key input.
 #include <cstdint>
 #include <string>
@@ -15,6 +15,11 @@ namespace lumo {
 // cursor, the cursor left where it is (C=1). Placed later, a higher id
 // lies over a lower one.
 std::string kitty_show(const IndexedImage& image, std::uint32_t id);
+// The same in two steps, so that a payload can be sent again under a new
+// id: the image as kitty's payload (base64 of a PNG), and the commands that
+// transmit and place it.
+std::string kitty_payload(const IndexedImage& image);
+std::string kitty_show(std::string_view payload, int width, int height, std::uint32_t id);
 // Deletes image id, its placement and its data.
 std::string kitty_delete(std::uint32_t id);
 // Deletes every image this program placed, with their data (d=A deletes

@@ -133,12 +133,36 @@ bool PixelRenderer::cursor_shows(const Display& display) {
   return false;
 }
 
+std::string PixelRenderer::encoded(CellRect rect) {
+  const auto encode = [&] {
+    const IndexedImage image = scale_cells(picture_, rect, cell_);
+    return mode_ == PixelMode::sixel ? encode_sixel(image) : kitty_payload(image);
+  };
+  if (rect.rows != 1 || rect.cols != 1) return encode();
+  CachedCell look;
+  look.rect = rect;
+  const int cell_width = picture_.width() / Display::kCols;
+  for (int line = 0; line < VgaPicture::kCellHeight; ++line) {
+    const std::size_t from = static_cast<std::size_t>(rect.row * VgaPicture::kCellHeight + line) * picture_.width() +
+                             static_cast<std::size_t>(rect.col * cell_width);
+    std::memcpy(look.pixels.data() + static_cast<std::size_t>(line * cell_width), picture_.pixels().data() + from,
+                static_cast<std::size_t>(cell_width));
+  }
+  for (const CachedCell& cached : cell_cache_) {
+    if (!cached.encoded.empty() && cached.rect == rect && cached.pixels == look.pixels) return cached.encoded;
+  }
+  look.encoded = encode();
+  cell_cache_[cell_cache_next_] = look;
+  cell_cache_next_ = (cell_cache_next_ + 1) % cell_cache_.size();
+  return look.encoded;
+}
+
 void PixelRenderer::send_rect(std::string& out, CellRect rect) {
-  const IndexedImage image = scale_cells(picture_, rect, cell_);
+  const std::string image = encoded(rect);
   const int top_row = origin_row_ + rect.row, left_col = origin_col_ + rect.col;
   append_move(out, top_row, left_col);
   if (mode_ == PixelMode::sixel) {
-    out += encode_sixel(image);
+    out += image;
     if (top_row + rect.rows >= terminal_rows_) {
       // An image on the terminal's last row scrolls the screen up a row
       // (as DEC's terminals did, and xterm does even with mode 8452): a
@@ -150,7 +174,7 @@ void PixelRenderer::send_rect(std::string& out, CellRect rect) {
     return;
   }
   const std::uint32_t id = next_id_++;
-  out += kitty_show(image, id);
+  out += kitty_show(image, rect.cols * cell_.width, rect.rows * cell_.height, id);
   // What the new image covers needs no image of its own any more.
   std::erase_if(placed_, [&](const Placed& old) {
     if (!rect.contains(old.cells)) return false;
@@ -297,7 +321,15 @@ std::string PixelRenderer::frame(const Display& display, VgaPhase phase) {
       for (const CellRect& rect : rects) send_rect(out, rect);
     }
   }
-  sent_ = picture_.pixels();
+  // Only the changed lines differ (a scroll's region lies among them).
+  if (whole) {
+    sent_ = picture_.pixels();
+  } else {
+    const std::size_t line = static_cast<std::size_t>(picture_.width());
+    std::memcpy(sent_.data() + static_cast<std::size_t>(changed.y) * line,
+                picture_.pixels().data() + static_cast<std::size_t>(changed.y) * line,
+                static_cast<std::size_t>(changed.h) * line);
+  }
   sent_valid_ = true;
   out += "\x1b[?2026l";
   return out;

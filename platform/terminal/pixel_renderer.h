@@ -6,6 +6,7 @@
 // that only moved (a text window scrolling) are moved by the terminal's own
 // scroll region.
 // Pure: the host writes the bytes.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,6 +66,9 @@ class PixelRenderer {
     int by = 0;  // rows the content moves up (down when negative)
   };
   void send_rect(std::string& out, CellRect rect);
+  // rect's image as sixel, or as kitty's payload; a cell's comes from the
+  // cache when it was sent looking so before.
+  std::string encoded(CellRect rect);
   // The scroll of the longest run of rows that only moved, when it leaves
   // fewer cells to send than rects (the changed cells, within changed).
   std::optional<Scroll> worthwhile_scroll(const std::vector<CellRect>& rects, PixelRect changed) const;
@@ -91,6 +95,15 @@ class PixelRenderer {
   std::vector<std::uint8_t> sent_;  // the picture's pixels as the terminal shows them
   bool sent_valid_ = false;
   std::vector<Placed> placed_;  // kitty's images, lowest first
+  // The last few cells sent alone, encoded: a phase edge (the cursor, a
+  // blinking cell) sends each of its two looks again and again.
+  struct CachedCell {
+    CellRect rect;
+    std::array<std::uint8_t, 9 * VgaPicture::kCellHeight> pixels{};
+    std::string encoded;
+  };
+  std::array<CachedCell, 4> cell_cache_{};
+  std::size_t cell_cache_next_ = 0;
   std::uint32_t next_id_ = 1;
 };
 
