@@ -29,6 +29,7 @@ struct Guard {
   volatile sig_atomic_t installed = 0;      // the handlers are in place
   volatile sig_atomic_t modes_changed = 0;  // raw stands on in_fd, saved must go back
   volatile sig_atomic_t screen_taken = 0;   // the enter sequence went to out_fd
+  volatile sig_atomic_t kitty_disambiguating = 0;
   volatile sig_atomic_t kitty_pushed = 0;
   volatile sig_atomic_t kitty_images = 0;
   volatile sig_atomic_t pending_interrupt = 0;
@@ -69,6 +70,7 @@ void leave_for_now() {
   if (guard.screen_taken != 0) {
     if (guard.kitty_images != 0) write_fixed(kKittyDeleteImages);
     if (guard.kitty_pushed != 0) write_fixed(kKittyPop);
+    if (guard.kitty_disambiguating != 0) write_fixed(kKittyPop);
     write_fixed(kLeaveSequence);
   }
   if (guard.modes_changed != 0) ::tcsetattr(guard.in_fd, TCSANOW, &guard.saved);
@@ -105,6 +107,7 @@ void enter_again() {
   if (guard.modes_changed != 0) ::tcsetattr(guard.in_fd, TCSANOW, &guard.raw);
   if (guard.screen_taken != 0) {
     write_fixed(kEnterSequence);
+    if (guard.kitty_disambiguating != 0) write_fixed(kKittyDisambiguate);
     if (guard.kitty_pushed != 0) write_fixed(kKittyPush);
     guard.redraw = 1;
     wake();
@@ -210,6 +213,7 @@ void install(int in_fd, int out_fd, const termios& saved, const termios& raw, in
   guard.wake_fd = wake_fd;
   guard.saved = saved;
   guard.raw = raw;
+  guard.kitty_disambiguating = 0;
   guard.kitty_pushed = 0;
   guard.kitty_images = 0;
   guard.pending_interrupt = 0;
@@ -262,10 +266,12 @@ void uninstall() {
   guard.installed = 0;
   guard.modes_changed = 0;
   guard.screen_taken = 0;
+  guard.kitty_disambiguating = 0;
   guard.kitty_pushed = 0;
   guard.kitty_images = 0;
 }
 
+void set_kitty_disambiguating(bool pushed) { guard.kitty_disambiguating = pushed ? 1 : 0; }
 void set_kitty_pushed(bool pushed) { guard.kitty_pushed = pushed ? 1 : 0; }
 
 void set_kitty_images_shown(bool shown) { guard.kitty_images = shown ? 1 : 0; }

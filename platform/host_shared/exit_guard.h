@@ -41,7 +41,9 @@ void set_clean_up(void (*clean_up)());
 // Puts back the handlers that were there before install().
 void uninstall();
 
-// The kitty keyboard flags are pushed (a restore pops them first).
+// The kitty keyboard flags for the session are pushed, and the any-key
+// wait's on top of them (a restore pops them first, a continue pushes them again).
+void set_kitty_disambiguating(bool pushed);
 void set_kitty_pushed(bool pushed);
 // Kitty graphics images are on the screen (a restore deletes them first).
 void set_kitty_images_shown(bool shown);
@@ -64,7 +66,7 @@ void set_restore_hook(void (*hook)());
 // redraw asked for after SIGCONT puts the program's back. nullptr for none.
 void set_stop_hook(void (*hook)());
 
-// Async-signal-safe: runs the restore hook, pops kitty flags if pushed, resets, leaves the
+// Async-signal-safe: runs the restore hook, pops the kitty flags pushed, resets, leaves the
 // alternate screen (when install() took the screen), restores termios. Does
 // nothing when not installed.
 void restore_terminal_now();
@@ -78,11 +80,21 @@ void restore_terminal_now();
 // restored); _exit(128 + signal) should the signal not end the process.
 [[noreturn]] void die_by_signal(int signal);
 
-// The fixed strings.
+// The fixed strings. Entering also asks for focus reports (CSI ? 1004 h:
+// CSI I and CSI O) and for keys with modifiers in xterm's modifyOtherKeys
+// form (CSI > 4 ; 2 m: Alt+Enter as CSI 27;3;13 ~; level 1 leaves
+// Alt+Enter, Alt- and Ctrl-letters as they were); leaving undoes both. Both
+// go before the pen's reset: a terminal that took CSI > ... m for colours
+// has them reset at once.
 inline constexpr char kEnterSequence[] =
     "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2004l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l"
-    "\x1b[0m\x1b[2J";
-inline constexpr char kLeaveSequence[] = "\x1b[?2026l\x1b[r\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x1b[?1004h\x1b[>4;2m\x1b[0m\x1b[2J";
+inline constexpr char kLeaveSequence[] = "\x1b[?2026l\x1b[r\x1b[>4m\x1b[?1004l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// kitty's keyboard flags: disambiguated keys for the whole session (Escape,
+// Alt- and Ctrl- chords as CSI ... u), and on top of them, for an any-key
+// wait, every key as CSI ... u with a lone modifier reported too. Each push
+// is undone by one pop.
+inline constexpr char kKittyDisambiguate[] = "\x1b[>1u";
 inline constexpr char kKittyPush[] = "\x1b[>9u";
 inline constexpr char kKittyPop[] = "\x1b[<u";
 // Every image placed, with its data (kitty graphics: a=d,d=A).

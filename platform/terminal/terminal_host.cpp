@@ -63,6 +63,11 @@ void TerminalHost::enter() {
   renderer_.invalidate();
   update_size();
   ask_terminal();
+  if (kitty_available_) {
+    write_all(exit_guard::kKittyDisambiguate);
+    kitty_disambiguating_ = true;
+    exit_guard::set_kitty_disambiguating(true);
+  }
 }
 
 void TerminalHost::leave(const Display* final_screen) {
@@ -71,6 +76,7 @@ void TerminalHost::leave(const Display* final_screen) {
   remove_pixels();
   std::string out;
   if (kitty_pushed_) out += exit_guard::kKittyPop;
+  if (kitty_disambiguating_) out += exit_guard::kKittyPop;
   out += exit_guard::kLeaveSequence;
   // Still without output processing, so the picture's line ends go out as written.
   // The picture from the normal screen's top, as the PC's screen stood.
@@ -80,6 +86,7 @@ void TerminalHost::leave(const Display* final_screen) {
   ::tcsetattr(in_fd_, TCSADRAIN, &saved_termios_);
   exit_guard::uninstall();
   kitty_pushed_ = false;
+  kitty_disambiguating_ = false;
   attention_ = Attention{};
   entered_ = false;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The reader's terminal: raw mode, the alternate screen, the diffing
 // renderer and the key decoder, restored on every way out (see exit_guard.h).
-// While the terminal reports the focus elsewhere, the cursor stands lit
-// (platform/blink_schedule.h).
+// For the whole session the terminal is asked for focus reports and for
+// keys with their modifiers (kitty's flags where it speaks that protocol,
+// xterm's modifyOtherKeys): while it reports the focus elsewhere, the
+// cursor stands lit (platform/blink_schedule.h).
 #include <termios.h>
 
 #include <cstdint>
@@ -44,7 +46,8 @@ class TerminalHost : public WaitLoopHost {
   // the terminal what it speaks (the kitty keyboard protocol, kitty
   // graphics, sixel, its cell size; until its device attributes come back,
   // a few ms, at most 1 s) and picks the pixel
-  // mode from the answers.
+  // mode from the answers; kitty's disambiguated keys pushed where it
+  // answered.
   void enter();
   // Restores the terminal (and the console's font); with a screen, draws that picture into the normal
   // screen so it stays above the shell's prompt. Safe to call twice.
@@ -112,7 +115,8 @@ class TerminalHost : public WaitLoopHost {
   std::int64_t held_us_ = 0;  // all the time spent holding
   bool entered_ = false;
   bool kitty_available_ = false;
-  bool kitty_pushed_ = false;
+  bool kitty_disambiguating_ = false;  // the session's flags pushed
+  bool kitty_pushed_ = false;          // the any-key wait's, on top
   Attention attention_;
   PixelChoice pixel_choice_ = PixelChoice::automatic;
   std::optional<PixelRenderer> pixels_;  // in a pixel mode

@@ -212,6 +212,80 @@ TEST(KeyDecoder, ModifiersGiveThePcsOwnKeys) {
   }
 }
 
+// For the whole session the terminal reports keys with their modifiers:
+// kitty's disambiguated keys (flag 1) and xterm's modifyOtherKeys (level 2).
+// A key spelt so gives the key its legacy bytes gave; where the legacy
+// bytes could not tell (Alt+letter was Escape, letter), the PC's own key.
+TEST(KeyDecoder, DisambiguatedKeysDecodeAsTheirLegacyBytesDid) {
+  struct Case {
+    const char* legacy;  // nullptr: the legacy bytes meant another key
+    const char* reported;
+    Key key;
+  };
+  // clang-format off: a row a key
+  const Case kCases[] = {
+      {"\x1b", "\x1b[27u", keys::kEscape},
+      {"\x01", "\x1b[97;5u", Key{1, 0x1E}},      // Ctrl-A
+      {"\x1a", "\x1b[122;5u", Key{26, 0x2C}},    // Ctrl-Z
+      {"\x0a", "\x1b[106;5u", Key{0x0A, 0x24}},  // Ctrl-J
+      {"\x03", "\x1b[99;5u", Key{}},             // Ctrl-C: the interrupt (below)
+      {"\x01", "\x1b[97;6u", Key{1, 0x1E}},      // Ctrl-Shift-A
+      {"\x01", "\x1b[97;69u", Key{1, 0x1E}},     // Ctrl-A, Caps Lock on
+      {"\x1c", "\x1b[92;5u", Key{0x1C, 0x2B}},   // Ctrl-backslash
+      {"\x1d", "\x1b[93;5u", Key{0x1D, 0x1B}},   // Ctrl-]
+      {nullptr, "\x1b[97;3u", Key{0, 0x1E}},     // Alt-A
+      {nullptr, "\x1b[97;4u", Key{0, 0x1E}},     // Alt-Shift-A
+      {nullptr, "\x1b[97;7u", Key{0, 0x1E}},     // Ctrl-Alt-A
+      {nullptr, "\x1b[120;3u", Key{0, 0x2D}},    // Alt-X
+      {nullptr, "\x1b[49;3u", Key{0, 0x78}},     // Alt-1
+      {nullptr, "\x1b[13;3u", Key{0, 0x1C}},     // Alt+Enter: not Escape, Enter
+      {nullptr, "\x1b[27;3;13~", Key{0, 0x1C}},  // the same from xterm
+      // xterm's modifyOtherKeys (level 2): every key with a modifier, Shift too
+      {"\x01", "\x1b[27;5;97~", Key{1, 0x1E}},      // Ctrl-A
+      {"\x03", "\x1b[27;5;99~", Key{}},             // Ctrl-C
+      {nullptr, "\x1b[27;3;97~", Key{0, 0x1E}},     // Alt-A
+      {nullptr, "\x1b[27;5;13~", Key{0x0A, 0x1C}},  // Ctrl-Enter
+      {"A", "\x1b[27;2;65~", keys::printable('A')},
+      {"!", "\x1b[27;2;33~", keys::printable('!')},
+      {" ", "\x1b[27;2;32~", keys::kSpace},
+      {"\xc3\x84", "\x1b[27;2;196~", Key{0x8E, 0}},  // Shift and a with umlaut
+      {"\x1b[Z", "\x1b[27;2;9~", kBackTab},
+      {"\r", "\r", keys::kEnter},  // Enter, Tab, Backspace stay as they were
+      {"\t", "\t", kTab},
+      {"\x7f", "\x7f", kBackspace},
+      {"\x1b[Z", "\x1b[9;2u", kBackTab},  // Shift-Tab
+      {"\x1b[A", "\x1b[A", keys::kUp},    // cursor and function keys keep their forms
+      {"\x1bOP", "\x1b[P", keys::function(1)},
+      {"\x1bOR", "\x1b[13~", keys::function(3)},
+      {"\x1bOM", "\x1b[57414u", keys::kEnter},  // the keypad, in kitty's codes
+      {"\x1bOq", "\x1b[57400u", Key{'1', 0x4F}},
+      {"\x1bOk", "\x1b[57413u", Key{'+', 0x4E}},
+      {"\x1bOx", "\x1b[57407;129u", Key{'8', 0x48}},  // Num Lock on
+      {"a", "a", keys::printable('a')},               // text stays text
+      {"A", "A", keys::printable('A')},
+  };
+  // clang-format on
+  const auto decoded = [](const char* bytes) {
+    KeyDecoder decoder;
+    std::vector<InputEvent> events = decoder.feed(bytes, 0);
+    for (const InputEvent& event : decoder.expire(KeyDecoder::kEscapeTimeoutUs)) events.push_back(event);
+    return events;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.reported)));
+    const std::vector<InputEvent> reported = decoded(c.reported);
+    if (c.legacy != nullptr) {
+      EXPECT_EQ(reported, decoded(c.legacy));
+    }
+    if (c.key == Key{}) {
+      ASSERT_EQ(reported.size(), 1u);
+      EXPECT_EQ(reported[0].kind, Kind::interrupt);
+    } else {
+      EXPECT_EQ(describe(keys_of(reported)), describe({c.key}));
+    }
+  }
+}
+
 TEST(KeyDecoder, SeveralKeysInOneReadAndSplitReads) {
   KeyDecoder decoder;
   // one read as measured: Up, Down, F1, then Escape directly followed by CR

@@ -145,16 +145,46 @@ TEST_F(PtyHostTest, KittyTerminalGetsFlagsPushedForAnAnyKeyWait) {
   ASSERT_TRUE(read_until("\x1b[?u")) << "asks the questions";
   ASSERT_TRUE(read_until("\x1b[c")) << "the device attributes last";
   send("\x1b[?1u\x1b[?62;22c");
+  ASSERT_TRUE(read_until(exit_guard::kKittyDisambiguate)) << "keys with their modifiers for the whole session";
   ASSERT_TRUE(read_until("\x1b[>9u"));
   EXPECT_FALSE(slave_modes().c_lflag & ICANON) << "raw mode";
   send("\x1b[57441u");  // the left Shift alone
   ASSERT_TRUE(read_until("\x1b[<u"));
   ASSERT_TRUE(read_until("\x1b[>9u"));
-  ASSERT_TRUE(read_until(std::string(exit_guard::kKittyPop) + exit_guard::kLeaveSequence)) << "popped before leaving";
+  ASSERT_TRUE(read_until(std::string(exit_guard::kKittyPop) + exit_guard::kKittyPop + exit_guard::kLeaveSequence))
+      << "both pushes popped before leaving";
   wait_child();
   EXPECT_EQ(report(), "kitty presses 1 queued 0 ");
   EXPECT_TRUE(slave_modes().c_lflag & ICANON) << "termios restored";
   EXPECT_TRUE(slave_modes().c_lflag & ECHO);
+}
+
+// A stop gives the terminal back with both kitty pushes popped; taking it
+// again pushes them again, the session's first. (The child leads a session
+// of its own, an orphaned group, where the stop is discarded: the guard takes
+// the terminal back at once.)
+TEST_F(PtyHostTest, AStopPopsTheKittyFlagsAndTakingTheTerminalBackPushesThem) {
+  start([](int) {
+    TerminalHost host;
+    Display display;
+    Keyboard keyboard;
+    host.enter();
+    host.attach(display, keyboard);
+    host.begin_any_key_wait();
+    host.wait(Host::kForever, WaitReason::key);
+    host.end_any_key_wait();
+    host.leave(nullptr);
+  });
+  ASSERT_TRUE(read_until("\x1b[c"));
+  send("\x1b[?1u\x1b[?62;22c");
+  ASSERT_TRUE(read_until("\x1b[>9u"));
+  ASSERT_EQ(::kill(child_, SIGTSTP), 0);
+  ASSERT_TRUE(read_until(std::string(exit_guard::kKittyPop) + exit_guard::kKittyPop + exit_guard::kLeaveSequence));
+  ASSERT_TRUE(
+      read_until(std::string(exit_guard::kEnterSequence) + exit_guard::kKittyDisambiguate + exit_guard::kKittyPush));
+  send("x");
+  ASSERT_TRUE(read_until(std::string(exit_guard::kKittyPop) + exit_guard::kKittyPop + exit_guard::kLeaveSequence));
+  wait_child();
 }
 
 TEST_F(PtyHostTest, LegacyTerminalGetsNoFlagsAndKeysArrive) {
@@ -189,6 +219,7 @@ TEST_F(PtyHostTest, LegacyTerminalGetsNoFlagsAndKeysArrive) {
   wait_child();
   EXPECT_EQ(report(), "legacy 0:59 0:72 27:1 interrupted 0");
   EXPECT_EQ(output_.find("\x1b[>9u"), std::string::npos) << "no kitty flags for a legacy terminal";
+  EXPECT_EQ(output_.find(exit_guard::kKittyDisambiguate), std::string::npos);
   EXPECT_TRUE(slave_modes().c_lflag & ICANON);
 }
 
