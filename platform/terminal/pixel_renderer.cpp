@@ -138,7 +138,8 @@ std::string PixelRenderer::encoded(CellRect rect) {
     const IndexedImage image = scale_cells(picture_, rect, cell_);
     return mode_ == PixelMode::sixel ? encode_sixel(image) : kitty_payload(image);
   };
-  if (rect.rows != 1 || rect.cols != 1) return encode();
+  // Text mode only: its 16 colours never change, where mode 13h's DAC may.
+  if (rect.rows != 1 || rect.cols != 1 || picture_.graphics()) return encode();
   CachedCell look;
   look.rect = rect;
   const int cell_width = picture_.width() / Display::kCols;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,20 +37,53 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(60);
 constexpr int kLevels = 3;
 
-// The screens magview shows on the way: the chooser, after Down, menu 1,
-// and the last one, which stays as text.
+// The screens magview shows on the way: the chooser, after Down, the intro
+// (its first picture, which stands while the machine's speed is measured),
+// menu 1, and the last one, which stays as text.
 struct Expected {
   Display medieval;
   Display ibm;
+  Display intro;
   Display menu1;
   Display last;
 };
 
 Expected expected_screens() {
-  std::vector<Key> to_exit(7, keys::kDown);  // from the first entry to the exit entry
-  to_exit.push_back(keys::kEnter);
-  const MagviewScreens screens = magview_screens({{keys::kDown}, {keys::kEnter}, to_exit});
-  return Expected{screens.at_waits.at(0), screens.at_waits.at(1), screens.at_waits.at(2), screens.last};
+  Expected out;
+  Session session;
+  session.copy_in(build_dir() / "magazine");
+  // Between Enter in the chooser and menu 1: the cells that stood longest.
+  bool in_intro = false;
+  std::optional<Display> standing;
+  std::int64_t standing_since_us = 0, longest_us = -1;
+  session.host.set_present_hook([&](const Display& display, std::int64_t now_us) {
+    if (!in_intro || (standing && standing->cells() == display.cells())) return;
+    if (standing && now_us - standing_since_us > longest_us) {
+      longest_us = now_us - standing_since_us;
+      out.intro = *standing;
+    }
+    standing = display;
+    standing_since_us = now_us;
+  });
+  session.at_key_wait([&] { out.medieval = session.display(); });
+  session.key(keys::kDown);
+  session.at_key_wait([&] {
+    out.ibm = session.display();
+    in_intro = true;
+  });
+  session.key(keys::kEnter);
+  session.at_key_wait([&] {
+    out.menu1 = session.display();
+    in_intro = false;
+  });
+  for (int i = 0; i < 7; ++i) session.key(keys::kDown);  // from the first entry to the exit entry
+  session.key(keys::kEnter);
+  session.run_program([](Runtime& runtime) {
+    Viewer viewer(runtime);
+    run_magview(viewer);
+  });
+  out.last = session.display();
+  return out;
 }
 
 bool near(Rgb a, Rgb b) {
@@ -238,8 +272,11 @@ class PixelTerminal : public ::testing::TestWithParam<Terminal> {
 TEST_P(PixelTerminal, ShowsTheVgaPictureAndLeavesTextAtTheEnd) {
   const Expected expected = expected_screens();
   const fs::path status = logs_.path() / "status";
+  // After magview, a shell's prompt: eight cells of the terminal's own
+  // green (no VGA colour) before "$ ".
   const std::string line = shell_quote((build_dir() / "magview").string()) + " --fast; echo $? > " +
-                           shell_quote(status.string()) + "; exec sleep 600";
+                           shell_quote(status.string()) +
+                           "; PS1=\"$(printf '\\033[42m        \\033[0m$ ')\" exec sh -i";
   terminal_ = spawn(GetParam().command(line), dir_.path(),
                     {x_.env(), "LIBGL_ALWAYS_SOFTWARE=1", "TMUX=", "STY=", "LUMO_PIXELS="}, logs_.path() / "log");
   ASSERT_GT(terminal_, 0);
@@ -260,6 +297,8 @@ TEST_P(PixelTerminal, ShowsTheVgaPictureAndLeavesTextAtTheEnd) {
   EXPECT_GT(changed, 200) << "Down left the alphabet's pixels as they were";
 
   key(window, "Return");
+  RgbImage intro;
+  ASSERT_EQ(wait_until_shows(window, expected.intro, layout, intro), "") << "the intro's first picture";
   ASSERT_EQ(wait_until_shows(window, expected.menu1, layout, menu), "") << "menu 1 after the intro";
   for (int i = 0; i < 7; ++i) key(window, "Down");
   key(window, "Return");
@@ -271,8 +310,28 @@ TEST_P(PixelTerminal, ShowsTheVgaPictureAndLeavesTextAtTheEnd) {
   // The last screen in the terminal's own text cells (scrolled up by the
   // lines after it, or not): hardly a letter looks as the VGA drew it, as
   // every one would if its picture were left.
-  last = grab(window);
+  // The prompt, in text cells: some row starts with eight cells of one
+  // green, every pixel of them, where an image left lying over the cells
+  // would show the VGA's pixels instead.
+  const auto prompt_row = [&layout](const RgbImage& shot) {
+    for (int row = 0; row < Display::kRows; ++row) {
+      const Rgb first = shot.at(layout.pad_x, layout.pad_y + row * layout.cell.height);
+      bool green = first.g > 120 && first.r < 110 && first.b < 110 && !near(first, vga_rgb(2));
+      for (int y = row * layout.cell.height; green && y < (row + 1) * layout.cell.height; ++y) {
+        for (int x = 0; green && x < 8 * layout.cell.width; ++x)
+          green = near(shot.at(layout.pad_x + x, layout.pad_y + y), first);
+      }
+      if (green) return row;
+    }
+    return -1;
+  };
+  const auto shows_prompt = Clock::now() + kPatience;
+  while ((last = grab(window)).empty() || prompt_row(last) < 0) {
+    if (Clock::now() > shows_prompt) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   ASSERT_FALSE(last.empty());
+  EXPECT_GE(prompt_row(last), 0) << "no shell prompt in text cells after magview";
   for (int up_rows = 0; up_rows <= 3; ++up_rows) {
     const Comparison pictured = compare(last, expected.last, layout, up_rows);
     ASSERT_GT(pictured.letters, 100) << "the closing screen has text";
