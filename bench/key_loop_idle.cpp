@@ -58,11 +58,11 @@ int main() {
   rt.print_line("Key loop idle: polling for 3 s, press nothing.");
   Figures figures;
   try {
-    if (terminal) static_cast<lumo::TerminalHost&>(*host).enter();
+    host->enter("bench_key_loop_idle");
     figures = poll_for(rt, kLengthUs);
   } catch (const lumo::Interrupted&) {
   }
-  if (terminal) static_cast<lumo::TerminalHost&>(*host).leave();
+  host->leave();
   std::printf("host: %s\n", terminal ? "real terminal" : "sleeping (no terminal)");
   std::printf("polls: %ld in %.2f s (%.1f ms each)\n", figures.polls,
               static_cast<double>(figures.wall_us) / 1e6,

@@ -12,15 +12,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/clocks.h"
 #include "platform/display.h"
+#include "platform/host_shared/alsa_sound.h"
 #include "platform/keyboard.h"
 #include "platform/programs/media_programs.h"
 #include "platform/programs/module_player.h"
-#include "platform/programs/sound_out.h"
 #include "platform/terminal/renderer.h"
 #include "tests/media/s3m_builder.h"
 
@@ -33,7 +34,8 @@ using bench::monotonic_us;
 // them. After the run's length it presses Escape, or a key when asked for one.
 class BenchHost : public lumo::Host {
  public:
-  explicit BenchHost(std::int64_t length_us) : length_us_(length_us) {}
+  // sound: ALSA for the player, else the silent sound.
+  explicit BenchHost(std::int64_t length_us, bool sound = false) : length_us_(length_us), sound_(sound) {}
   void attach(lumo::Display& display, lumo::Keyboard& keyboard) override {
     display_ = &display;
     keyboard_ = &keyboard;
@@ -58,11 +60,15 @@ class BenchHost : public lumo::Host {
   std::int64_t now_us() override { return monotonic_us(); }
   double clock_seconds() override { return 0; }
   void beep() override {}
+  std::unique_ptr<lumo::SoundOut> open_sound(const lumo::SoundRequest& request) override {
+    return sound_ ? lumo::open_alsa_sound(request) : lumo::silent_sound();
+  }
   void restart() { start_us_ = monotonic_us(); }
   std::size_t terminal_bytes() const { return bytes_; }
 
  private:
   std::int64_t length_us_;
+  bool sound_;
   std::int64_t start_us_ = monotonic_us();
   lumo::Display* display_ = nullptr;
   lumo::Keyboard* keyboard_ = nullptr;
@@ -150,12 +156,11 @@ void measure_player(const std::filesystem::path& dir, bool device, const char* w
   constexpr std::int64_t kLengthUs = 5'000'000;
   lumo::Display display;
   lumo::Keyboard keyboard;
-  BenchHost host(kLengthUs);
+  BenchHost host(kLengthUs, device);
   host.attach(display, keyboard);
   NoOutput out;
   lumo::ProgramIo io = io_for(display, keyboard, host, out, dir);
   lumo::CpOptions options;
-  options.use_sound_device = device;
   options.device = "null";
   host.restart();
   const std::int64_t wall_start = monotonic_us();
@@ -163,8 +168,9 @@ void measure_player(const std::filesystem::path& dir, bool device, const char* w
   lumo::play_module(io, {"bench.s3m"}, options);
   const std::int64_t wall = monotonic_us() - wall_start;
   const std::int64_t cpu = cpu_us() - cpu_start;
-  lumo::SoundOut probe;
-  const bool device_opened = !device || probe.open(options.device, lumo::kSampleRate, options.latency_us);
+  const bool device_opened =
+      !device ||
+      lumo::open_alsa_sound(lumo::SoundRequest{options.device, lumo::kSampleRate, options.latency_us})->audible();
   std::printf("player, %s: %.2f s played, processor %.1f ms = %.2f%% of one core, "
               "%zu terminal bytes (%.1f KB/s)%s\n",
               what, static_cast<double>(wall) / 1e6, static_cast<double>(cpu) / 1e3,

@@ -101,7 +101,7 @@ void latency_loop(lumo::TerminalHost& host, lumo::Display& display, lumo::Keyboa
   lumo::TerminalHost host;
   lumo::Display display;
   lumo::Keyboard keyboard;
-  host.enter();
+  host.enter("");
   host.attach(display, keyboard);
   fill_screen(display, scenario.find("blink") != std::string::npos);
   host.present();

@@ -35,7 +35,14 @@ class HeadlessHost : public Host {
   std::int64_t now_us() override { return now_us_; }
   double clock_seconds() override;
   void beep() override { ++beeps_; }
+  // The silent sound, unless a test gave a device (set_sound).
+  std::unique_ptr<SoundOut> open_sound(const SoundRequest& request) override {
+    return sound_ ? sound_(request) : silent_sound();
+  }
 
+  // Where the module player's sound goes: a test that listens to what is played.
+  using SoundMaker = std::function<std::unique_ptr<SoundOut>(const SoundRequest& request)>;
+  void set_sound(SoundMaker maker) { sound_ = std::move(maker); }
   void set_idle_hook(IdleHook hook) { idle_hook_ = std::move(hook); }
   void set_present_hook(PresentHook hook) { present_hook_ = std::move(hook); }
   // Moves the fake clock forwards.
@@ -58,6 +65,7 @@ class HeadlessHost : public Host {
   IdleHook idle_hook_;
   PresentHook present_hook_;
   std::function<double()> clock_source_;
+  SoundMaker sound_;
   std::int64_t now_us_ = 0;
   double time_of_day_at_zero_ = 12 * 3600.0;  // noon, far from midnight
   int beeps_ = 0;

@@ -3,6 +3,11 @@
 // terminal and clock for the programs, a script and a fake clock in tests.
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/sound_out.h"
 
 namespace lumo {
 
@@ -28,6 +33,16 @@ class Host {
   static constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
 
   virtual ~Host() = default;
+
+  // Opening and closing, once each, around a run (run_on_host,
+  // platform/run_on_host.h): enter() makes the host ready to show the
+  // display (a window opened, the terminal in raw mode on its alternate
+  // screen) or says why it cannot; leave() gives the screen back, keeping
+  // final_screen where the host can (above the shell's prompt, on the
+  // canvas). leave() is safe to call twice. A host with nothing to open
+  // keeps these.
+  virtual std::optional<std::string> enter(const char* /*title*/) { return std::nullopt; }
+  virtual void leave(const Display* /*final_screen*/ = nullptr) {}
 
   // Machine calls this once: what the host shows and where its keys go.
   virtual void attach(Display& display, Keyboard& keyboard) = 0;
@@ -65,10 +80,20 @@ class Host {
 
   virtual void beep() = 0;
 
+  // The module player's sound for one tune: the host's device, or the
+  // silent one where the host has none or it cannot be opened.
+  virtual std::unique_ptr<SoundOut> open_sound(const SoundRequest& /*request*/) { return silent_sound(); }
+
   // Around a wait for any key (Shift too): terminals that can report a lone
   // modifier are asked to while it lasts.
   virtual void begin_any_key_wait() {}
   virtual void end_any_key_wait() {}
+};
+
+// A host made, or why none could be.
+struct MadeHost {
+  std::unique_ptr<Host> host;
+  std::string problem;
 };
 
 // Timer ticks per second of the PC clock (1193182 Hz / 65536).

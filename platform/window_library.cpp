@@ -75,10 +75,10 @@ std::optional<std::string> window_unusable_reason() {
   return library.library->unusable_reason();
 }
 
-MadeWindow make_window_host(PixelAspect aspect, bool server_blink) {
+MadeHost make_window_host(PixelAspect aspect, bool server_blink) {
   const Loaded& library = loaded();
-  if (library.library == nullptr) return MadeWindow{nullptr, library.problem};
-  return MadeWindow{library.library->make(aspect, server_blink), {}};
+  if (library.library == nullptr) return MadeHost{nullptr, library.problem};
+  return MadeHost{library.library->make(aspect, server_blink), {}};
 }
 
 }  // namespace lumo

@@ -12,28 +12,17 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/wait_loop.h"
 #include "platform/window/picture_fit.h"
 
 namespace lumo {
 
-// A window as the programs use it: the Host, opened and closed
-// (WindowHost, platform/window/window_host.h, tells the details); it waits
-// as the terminal does (platform/wait_loop.h).
-class WindowedHost : public WaitLoopHost {
- public:
-  // Opens the window; a message when it cannot be opened.
-  virtual std::optional<std::string> enter(const char* title) = 0;
-  // Closes the window, keeping final_screen above the prompt. Safe to call twice.
-  virtual void leave(const Display* final_screen = nullptr) = 0;
-};
-
 // What the library hands out, through its one C function.
-inline constexpr int kWindowLibraryVersion = 1;
+inline constexpr int kWindowLibraryVersion = 2;
 struct WindowLibrary {
   int version;  // kWindowLibraryVersion of the build that made it
   std::optional<std::string> (*unusable_reason)();
-  std::unique_ptr<WindowedHost> (*make)(PixelAspect aspect, bool server_blink);
+  // A WindowHost (platform/window/window_host.h), not yet entered.
+  std::unique_ptr<Host> (*make)(PixelAspect aspect, bool server_blink);
 };
 
 // The library's file name and its C function.
@@ -51,11 +40,8 @@ bool window_preferred();
 // (WindowHost::unusable_reason()). Loads the library the first time.
 std::optional<std::string> window_unusable_reason();
 
-// A window host, not yet entered; with the reason when the library cannot be loaded.
-struct MadeWindow {
-  std::unique_ptr<WindowedHost> host;
-  std::string problem;
-};
-MadeWindow make_window_host(PixelAspect aspect = PixelAspect::monitor, bool server_blink = true);
+// A window host, not yet entered; with the reason when the library cannot be
+// loaded. The programs make it through make_host (platform/host_shared/host_choice.h).
+MadeHost make_window_host(PixelAspect aspect = PixelAspect::monitor, bool server_blink = true);
 
 }  // namespace lumo

@@ -4,25 +4,25 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/headless_host.h"
+#include "platform/host_shared/host_choice.h"
 #include "platform/machine.h"
 #include "platform/png.h"
 #include "platform/program_options.h"
+#include "platform/run_on_host.h"
 #include "platform/terminal/pixel_mode.h"
-#include "platform/terminal/terminal_host.h"
-#include "platform/window_library.h"
 
 namespace {
 
 struct Options {
   bool ansi = false;
   bool play = false;
-  bool window = false;
   bool fast = false;
-  lumo::PixelChoice pixels = lumo::PixelChoice::automatic;
+  lumo::ScreenOptions screen;
   std::filesystem::path dir = std::filesystem::current_path();
   std::optional<std::filesystem::path> png;
   std::vector<std::string> commands;
@@ -47,46 +47,31 @@ Exit status:
   130 Ctrl-C; 128+N on signal N
 )";
 
-// Runs the commands on a host that is ready; leave(screen) gives the screen back.
-template <class Leave>
-int run_on(lumo::Host& host, const Options& options, Leave leave) {
-  lumo::Machine machine(host, options.dir);
-  machine.work.set_instant(options.fast || lumo::fast_by_environment());
+// The commands on a fresh PC, on a host entered. Without a keyboard a
+// program's wait for a key ends that command.
+lumo::ProgramOutcome run_commands(lumo::Machine& machine, const Options& options) {
+  if (options.play) machine.work.set_instant(options.fast || lumo::fast_by_environment());
   if (options.ansi) machine.console.load_driver();
-  try {
-    for (const std::string& command : options.commands) machine.dos.run(command);
-  } catch (const lumo::Interrupted& interrupt) {
-    leave(nullptr);
-    return interrupt.exit_code();
+  for (const std::string& command : options.commands) {
+    try {
+      machine.dos.run(command);
+    } catch (const lumo::ScriptEnded&) {
+      // The program waited for a key that nobody will press: it ends here.
+    }
   }
-  leave(&machine.display);
-  return 0;
+  return {};
 }
 
-// In the reader's terminal or a window: keys go to the programs, the last
-// screen stays.
-int play(const Options& options) {
-  if (options.window || lumo::window_preferred()) {
-    lumo::MadeWindow made = lumo::make_window_host();
-    if (!made.host) {
-      std::cerr << "dosrun: " << made.problem << '\n';
-      return 1;
-    }
-    lumo::WindowedHost& host = *made.host;
-    if (const auto reason = host.enter("dosrun")) {
-      std::cerr << "dosrun: " << *reason << '\n';
-      return 1;
-    }
-    return run_on(host, options, [&](const lumo::Display* screen) { host.leave(screen); });
+// Without --play: the screen the commands left, as text or a picture.
+lumo::ProgramOutcome print_screen(const lumo::Display& display, const Options& options) {
+  if (!options.png) {
+    std::cout << display.dump();
+    return {};
   }
-  if (const auto reason = lumo::TerminalHost::unusable_reason()) {
-    std::cerr << "dosrun: " << *reason << '\n';
-    return 1;
-  }
-  lumo::TerminalHost host;
-  host.set_pixel_choice(options.pixels);
-  host.enter();
-  return run_on(host, options, [&](const lumo::Display* screen) { host.leave(screen); });
+  if (lumo::write_screen_png(display, *options.png)) return {};
+  std::ostringstream report;
+  report << "dosrun: cannot write " << *options.png << '\n';
+  return {1, true, report.str()};
 }
 
 }  // namespace
@@ -100,8 +85,8 @@ int main(int argc, char** argv) {
   parser.flag("--play", "run in this terminal with its keyboard; the last screen stays",
               [&] { chosen.play = true; });
   parser.flag("--window", "with --play: in a window of its own instead of the terminal",
-              [&] { chosen.window = true; });
-  lumo::add_pixels_option(parser, chosen.pixels);
+              [&] { chosen.screen.window = true; });
+  lumo::add_pixels_option(parser, chosen.screen.pixels);
   parser.flag("--fast", "with --play: no pace of the PC, work takes no time (also LUMO_FAST=1)",
               [&] { chosen.fast = true; });
   parser.value("--dir", "DIR", "the current directory (default: where dosrun starts)",
@@ -118,25 +103,16 @@ int main(int argc, char** argv) {
   parser.operands([&](std::vector<std::string> commands) { chosen.commands = std::move(commands); });
   if (const auto code = parser.parse(argc, argv)) return *code;
   if (chosen.commands.empty()) return parser.refuse("no command line given");
-  const Options* options = &chosen;
-  if (options->play) return play(*options);
-  lumo::HeadlessHost host;
-  lumo::Machine machine(host, options->dir);
-  if (options->ansi) machine.console.load_driver();
-  for (const std::string& command : options->commands) {
-    try {
-      machine.dos.run(command);
-    } catch (const lumo::ScriptEnded&) {
-      // The program waited for a key that nobody will press: it ends here.
-    }
+  // --play: in the reader's terminal or a window, keys going to the
+  // programs, the last screen staying.
+  const lumo::MadeHost made =
+      lumo::make_host(chosen.play ? lumo::screen_host(chosen.screen) : lumo::HostKind::headless, chosen.screen);
+  if (!made.host) {
+    std::cerr << "dosrun: " << made.problem << '\n';
+    return 1;
   }
-  if (options->png) {
-    if (!lumo::write_screen_png(machine.display, *options->png)) {
-      std::cerr << "dosrun: cannot write " << *options->png << "\n";
-      return 1;
-    }
-    return 0;
-  }
-  std::cout << machine.display.dump();
-  return 0;
+  return lumo::run_on_host(*made.host, {"dosrun", "dosrun", chosen.dir}, [&](lumo::Machine& machine) {
+    lumo::ProgramOutcome outcome = run_commands(machine, chosen);
+    return chosen.play ? outcome : print_screen(machine.display, chosen);
+  });
 }

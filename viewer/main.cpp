@@ -1,5 +1,4 @@
 // magview: the viewer, in the reader's terminal or in a window.
-#include <functional>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -7,11 +6,11 @@
 #include <string>
 
 #include "platform/host_shared/exit_guard.h"
+#include "platform/host_shared/host_choice.h"
 #include "platform/machine.h"
 #include "platform/program_options.h"
+#include "platform/run_on_host.h"
 #include "platform/terminal/pixel_mode.h"
-#include "platform/terminal/terminal_host.h"
-#include "platform/window_library.h"
 #include "services/issue_unpack.h"
 #include "services/leftovers.h"
 #include "services/run_to_end.h"
@@ -59,11 +58,8 @@ Exit status:
   130 Ctrl-C; 128+N on signal N
 )";
 
-// Runs the viewer on a host that is ready; leave(screen) gives the screen
-// back, with the picture to keep above the prompt or none. fast: instant work.
-int run_viewer(lumo::Host& host, const std::filesystem::path& start, bool fast,
-               const std::function<void(const lumo::Display*)>& leave) {
-  lumo::Machine machine(host, start);
+// The viewer on a machine whose host is entered.
+lumo::ProgramOutcome run_viewer(lumo::Machine& machine, bool fast) {
   machine.work.set_instant(fast);
   if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
   lumo::Runtime runtime(machine);
@@ -71,28 +67,26 @@ int run_viewer(lumo::Host& host, const std::filesystem::path& start, bool fast,
   // Only after the data directory's removal is the screen given back:
   // leave() puts back the default actions of the signals.
   const lumo::RunEnd end = lumo::run_to_end(runtime.data_directory(), [&] { lumo::run_magview(viewer); });
-  leave(end.ended_itself ? &machine.display : nullptr);  // closing art above the prompt
-  if (!end.internal_error.empty()) std::cerr << "magview: internal error: " << end.internal_error << '\n';
-  if (!end.left_behind.empty()) std::cerr << "magview: " << end.left_behind << '\n';
+  lumo::ProgramOutcome outcome{end.exit_code, end.ended_itself, {}};  // closing art above the prompt
+  if (!end.internal_error.empty()) outcome.report += "magview: internal error: " + end.internal_error + '\n';
+  if (!end.left_behind.empty()) outcome.report += "magview: " + end.left_behind + '\n';
   if (const auto problem = lumo::unpack_problem(runtime)) {
-    std::cerr << "magview: " << *problem << '\n';
+    outcome.report += "magview: " + *problem + '\n';
     // The issue was never there to read: not the magazine's own end.
-    if (end.exit_code == 0) return 1;
+    if (outcome.exit_code == 0) outcome.exit_code = 1;
   }
-  return end.exit_code;
+  return outcome;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   lumo::ProgramOptions options("magview", "[OPTION]...", kDescription);
-  bool window = lumo::window_preferred();
-  lumo::PixelAspect aspect = lumo::PixelAspect::monitor;
-  options.flag("--window", "show the magazine in a window of its own", [&] { window = true; });
+  lumo::ScreenOptions screen;
+  options.flag("--window", "show the magazine in a window of its own", [&] { screen.window = true; });
   options.flag("--square-pixels", "in the window, square pixels instead of a 4:3 monitor's",
-               [&] { aspect = lumo::PixelAspect::square; });
-  lumo::PixelChoice pixels = lumo::PixelChoice::automatic;
-  lumo::add_pixels_option(options, pixels);
+               [&] { screen.aspect = lumo::PixelAspect::square; });
+  lumo::add_pixels_option(options, screen.pixels);
   bool fast = lumo::fast_by_environment();
   options.flag("--fast", "draw without the PC's pace: art, unpacking and copies take no time "
                          "(also LUMO_FAST=1); the animations keep theirs",
@@ -104,13 +98,17 @@ int main(int argc, char** argv) {
                [&] { home = true; });
   if (const auto code = options.parse(argc, argv)) return *code;
 
-  // Where the screen cannot be shown, nothing is made.
-  const auto unusable = [&] { return window ? lumo::window_unusable_reason() : lumo::TerminalHost::unusable_reason(); };
+  // Where the screen cannot be shown, nothing is made: the host comes first
+  // with --home, else once the issue is known to be there.
+  const lumo::HostKind kind = lumo::screen_host(screen);
+  lumo::MadeHost made;
+  const auto make = [&] {
+    made = lumo::make_host(kind, screen);
+    if (!made.host) std::cerr << "magview: " << made.problem << '\n';
+    return made.host != nullptr;
+  };
   if (home) {
-    if (const auto reason = unusable()) {
-      std::cerr << "magview: " << *reason << '\n';
-      return 1;
-    }
+    if (!make()) return 1;
     const char* home_dir = std::getenv("HOME");
     const lumo::HomeMagazine magazine =
         home_dir != nullptr && *home_dir != '\0'
@@ -138,30 +136,12 @@ int main(int argc, char** argv) {
     std::cerr << lumo::no_issue_message("magview", start);
     return 1;
   }
-  if (const auto reason = unusable()) {
-    std::cerr << "magview: " << *reason << '\n';
-    return 1;
-  }
+  if (!made.host && !make()) return 1;
   if (!lumo::prepare_start(start, "magview")) return 1;
 
   // The signal path removes the data directory too; run_viewer() does it
   // on every other way out.
   lumo::exit_guard::set_clean_up([] { lumo::remove_claimed_data_directory(); });
-  if (window) {
-    lumo::MadeWindow made = lumo::make_window_host(aspect);
-    if (!made.host) {
-      std::cerr << "magview: " << made.problem << '\n';
-      return 1;
-    }
-    lumo::WindowedHost& host = *made.host;
-    if (const auto reason = host.enter("THE LUMO MAGAZINE")) {
-      std::cerr << "magview: " << *reason << '\n';
-      return 1;
-    }
-    return run_viewer(host, start, fast, [&](const lumo::Display* screen) { host.leave(screen); });
-  }
-  lumo::TerminalHost host;
-  host.set_pixel_choice(pixels);
-  host.enter();
-  return run_viewer(host, start, fast, [&](const lumo::Display* screen) { host.leave(screen); });
+  return lumo::run_on_host(*made.host, {"magview", "THE LUMO MAGAZINE", start},
+                           [&](lumo::Machine& machine) { return run_viewer(machine, fast); });
 }

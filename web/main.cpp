@@ -10,6 +10,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/machine.h"
+#include "platform/run_on_host.h"
 #include "platform/screen_state.h"
 #include "platform/web/web_host.h"
 #include "services/leftovers.h"
@@ -26,18 +27,17 @@ namespace {
 
 const lumo::WebHost* shown_host = nullptr;
 
-int run_viewer(lumo::WebHost& host, const std::filesystem::path& start) {
+// The viewer on the page's host; the closing screen stays on the canvas.
+lumo::ProgramOutcome run_viewer(lumo::Machine& machine, const std::filesystem::path& start) {
   if (const auto refusal = lumo::prepare_data_directory(start, "magview")) {
-    std::cerr << *refusal << '\n';
-    return 1;
+    return {1, false, *refusal + '\n'};
   }
-  lumo::Machine machine(host, start);
   lumo::Runtime runtime(machine);
   lumo::Viewer viewer(runtime);
   const lumo::RunEnd end = lumo::run_to_end(runtime.data_directory(), [&] { lumo::run_magview(viewer); });
-  if (!end.internal_error.empty()) std::cerr << "magview: internal error: " << end.internal_error << '\n';
-  host.finish();  // the closing screen stays on the canvas
-  return end.exit_code;
+  lumo::ProgramOutcome outcome{end.exit_code, true, {}};
+  if (!end.internal_error.empty()) outcome.report = "magview: internal error: " + end.internal_error + '\n';
+  return outcome;
 }
 
 // Builds lumo01.asc in `dir` from the magazine's two files, as textedition
@@ -50,22 +50,21 @@ int run_text_edition(const std::filesystem::path& magazine, const std::filesyste
   for (const char* name : {"data.dat", "kvx.com"}) {
     std::filesystem::copy_file(magazine / name, dir / name, std::filesystem::copy_options::overwrite_existing, ec);
   }
-  if (const auto refusal = lumo::prepare_data_directory(dir, "textedition")) {
-    std::cerr << *refusal << '\n';
-    return 1;
-  }
   lumo::HeadlessHost host;
-  lumo::Machine machine(host, dir);
-  machine.work.set_instant(true);
   host.set_idle_hook([&host](lumo::WaitReason reason, std::int64_t deadline_us) {
     if (reason == lumo::WaitReason::key && deadline_us == lumo::Host::kForever) {
       host.keyboard()->press(lumo::keys::kEnter);
     }
   });
-  lumo::Runtime runtime(machine);
-  const lumo::RunEnd end = lumo::run_to_end(runtime.data_directory(), [&] { lumo::run_textedition(runtime); });
-  if (!end.internal_error.empty()) std::cerr << "textedition: internal error: " << end.internal_error << '\n';
-  return end.exit_code;
+  return lumo::run_on_host(host, {"textedition", "", dir}, [&dir](lumo::Machine& machine) -> lumo::ProgramOutcome {
+    if (const auto refusal = lumo::prepare_data_directory(dir, "textedition")) return {1, false, *refusal + '\n'};
+    machine.work.set_instant(true);
+    lumo::Runtime runtime(machine);
+    const lumo::RunEnd end = lumo::run_to_end(runtime.data_directory(), [&] { lumo::run_textedition(runtime); });
+    lumo::ProgramOutcome outcome{end.exit_code, true, {}};
+    if (!end.internal_error.empty()) outcome.report = "textedition: internal error: " + end.internal_error + '\n';
+    return outcome;
+  });
 }
 
 }  // namespace
@@ -91,7 +90,8 @@ int main(int argc, char** argv) {
   // The host outlives the run: the canvas keeps the closing screen.
   static lumo::WebHost host(magazine);
   shown_host = &host;
-  const int exit_code = run_viewer(host, magazine);
+  const int exit_code = lumo::run_on_host(host, {"magview", "", magazine},
+                                          [&](lumo::Machine& machine) { return run_viewer(machine, magazine); });
   lumo_program_ended(exit_code);
   return exit_code;
 }

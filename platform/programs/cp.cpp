@@ -3,13 +3,14 @@
 // draws the state of the tick being heard.
 #include <chrono>
 #include <deque>
-#include <thread>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "platform/programs/media_programs.h"
 #include "platform/programs/module_player.h"
 #include "platform/programs/player_screen.h"
-#include "platform/programs/sound_out.h"
+#include "platform/sound_out.h"
 
 namespace lumo {
 
@@ -32,28 +33,26 @@ class PlayerLoop {
       : io_(io), player_(player), options_(options), file_name_(std::move(file_name)) {}
 
   void run() {
-    if (options_.use_sound_device) {
-      sound_.open(options_.device, kSampleRate, options_.latency_us);
-    }
+    sound_ = io_.host.open_sound(SoundRequest{options_.device, kSampleRate, options_.latency_us});
     clock_base_us_ = io_.host.now_us();
     shown_ = player_.state();
     std::int64_t next_draw_us = clock_base_us_;
     while (true) {
       const std::int64_t now_us = io_.host.now_us();
-      const std::int64_t heard = sound_.is_open() ? feed_device() : keep_time(now_us);
+      const std::int64_t heard = sound_->audible() ? feed_device() : keep_time(now_us);
       while (!ticks_.empty() && ticks_.front().end_frame <= heard) {
         shown_ = ticks_.front().state;
         ticks_.pop_front();
       }
       if (!ticks_.empty()) shown_ = ticks_.front().state;
       if (song_ended_ && ticks_.empty()) break;
-      if (song_ended_ && sound_.is_open()) {
+      if (song_ended_ && sound_->audible()) {
         // Some devices never report an empty queue: allow the buffer's length.
         if (end_deadline_us_ == 0) end_deadline_us_ = now_us + 2 * options_.latency_us + 200'000;
         if (now_us >= end_deadline_us_) break;
       }
       if (escape_pressed()) {
-        sound_.stop();
+        sound_->stop();
         break;
       }
       if (now_us >= next_draw_us) {
@@ -83,25 +82,25 @@ class PlayerLoop {
     const std::int64_t ahead_frames =
         static_cast<std::int64_t>(options_.latency_us) * kSampleRate / 1'000'000;
     const std::int64_t allowed = keep_pace(io_.host.now_us()) + ahead_frames;
-    while (sound_.is_open()) {
+    while (sound_->audible()) {
       if (pending_.empty() || pending_at_ >= pending_.size()) {
         if (mixed_frames_ >= allowed || !mix_tick()) break;
         const auto tick = player_.tick_samples();
         pending_.assign(tick.begin(), tick.end());
         pending_at_ = 0;
       }
-      const int frames = sound_.write(std::span(pending_).subspan(pending_at_));
+      const int frames = sound_->write(std::span(pending_).subspan(pending_at_));
       pending_at_ += static_cast<std::size_t>(frames) * kOutputChannels;
       if (pending_at_ < pending_.size()) break;  // the device is full for now
     }
-    if (!sound_.is_open()) {  // the device went away: go on by the clock
+    if (!sound_->audible()) {  // the device went away: go on by the clock
       clock_base_us_ = io_.host.now_us();
       clock_base_frame_ = heard_frames_;
       return keep_time(clock_base_us_);
     }
     const std::int64_t written = mixed_frames_ - static_cast<std::int64_t>(
                                                      (pending_.size() - pending_at_) / kOutputChannels);
-    heard_frames_ = std::max<std::int64_t>(written - sound_.queued_frames(), 0);
+    heard_frames_ = std::max<std::int64_t>(written - sound_->queued_frames(), 0);
     return heard_frames_;
   }
 
@@ -123,7 +122,7 @@ class PlayerLoop {
     const std::int64_t wanted_us = deadline_us - io_.host.now_us();
     const auto real_start = std::chrono::steady_clock::now();
     io_.host.wait(deadline_us, WaitReason::pause);
-    if (!sound_.is_open() || io_.keyboard.has_key() || wanted_us <= 0) return;
+    if (!sound_->audible() || io_.keyboard.has_key() || wanted_us <= 0) return;
     const auto real_us = std::chrono::duration_cast<std::chrono::microseconds>(
                              std::chrono::steady_clock::now() - real_start)
                              .count();
@@ -152,7 +151,7 @@ class PlayerLoop {
     PlayerView view;
     view.file_name = file_name_;
     view.state = shown_;
-    view.sound_output = sound_.is_open() ? SoundOut::output_name() : "";
+    view.sound_output = sound_->audible() ? sound_->name() : "";
     view.events = [this](int pattern, int row, int channel) {
       return player_.event(pattern, row, channel);
     };
@@ -163,7 +162,7 @@ class PlayerLoop {
   ModulePlayer& player_;
   const CpOptions& options_;
   std::string file_name_;
-  SoundOut sound_;
+  std::unique_ptr<SoundOut> sound_;
   std::deque<MixedTick> ticks_;
   std::vector<std::int16_t> pending_;
   std::size_t pending_at_ = 0;

@@ -22,8 +22,8 @@ void view_sac(ProgramIo& io, const std::vector<std::string>& args);
 
 // cp.EXE FILE.S3M: plays the module with its tracker screen until Escape or
 // the song's end. Keys other than Escape are left for whoever reads next.
+// The sound is the host's (Host::open_sound), silent where it has none.
 struct CpOptions {
-  bool use_sound_device = true;  // false: silent, paced by the clock
   std::string device = "default";
   int latency_us = 150'000;
   int frame_interval_us = 33'333;  // screen updates

@@ -77,6 +77,13 @@ void LineHost::present() {
   }
 }
 
+std::optional<std::string> LineHost::enter(const char*) {
+  exit_guard::install_without_terminal();
+  return std::nullopt;
+}
+
+void LineHost::leave(const Display*) { finish(); }
+
 void LineHost::finish() {
   if (display_ == nullptr) return;
   present();

@@ -23,6 +23,12 @@ class LineHost : public Host {
   LineHost(const LineHost&) = delete;
   LineHost& operator=(const LineHost&) = delete;
 
+  // The interrupt signals end the program at once, after the clean-up
+  // (exit_guard::install_without_terminal()).
+  std::optional<std::string> enter(const char* title) override;
+  // Writes what is left (finish()); the screen is the lines already written.
+  void leave(const Display* final_screen = nullptr) override;
+
   void attach(Display& display, Keyboard& keyboard) override;
   // Writes the rows above the cursor row that are not written yet.
   void present() override;

@@ -11,6 +11,7 @@
 #include "platform/blink_schedule.h"
 #include "platform/display.h"
 #include "platform/fd_io.h"
+#include "platform/host_shared/alsa_sound.h"
 #include "platform/host_shared/exit_guard.h"
 #include "platform/host_shared/system_clock.h"
 #include "platform/keyboard.h"
@@ -51,9 +52,11 @@ TerminalHost::TerminalHost(ConsoleFontDevice* console_font)
 
 TerminalHost::~TerminalHost() { leave(nullptr); }
 
-void TerminalHost::enter() {
-  if (entered_) return;
-  if (::tcgetattr(in_fd_, &saved_termios_) != 0) return;  // no terminal: see unusable_reason()
+std::optional<std::string> TerminalHost::enter(const char*) {
+  if (entered_) return std::nullopt;
+  if (::tcgetattr(in_fd_, &saved_termios_) != 0) {
+    return unusable_reason().value_or("the magazine needs a terminal: standard input is not one");
+  }
   raw_termios_ = raw_mode_of(saved_termios_);
   exit_guard::install(in_fd_, out_fd_, saved_termios_, raw_termios_, input_.wake_fd());
   ::tcsetattr(in_fd_, TCSANOW, &raw_termios_);
@@ -68,6 +71,7 @@ void TerminalHost::enter() {
     kitty_disambiguating_ = true;
     exit_guard::set_kitty_disambiguating(true);
   }
+  return std::nullopt;
 }
 
 void TerminalHost::leave(const Display* final_screen) {
@@ -257,6 +261,8 @@ double TerminalHost::clock_seconds() { return local_dos_clock_seconds(held_us_);
 void TerminalHost::beep() {
   if (entered_ && beep_turn()) write_all("\a");
 }
+
+std::unique_ptr<SoundOut> TerminalHost::open_sound(const SoundRequest& request) { return open_alsa_sound(request); }
 
 void TerminalHost::begin_any_key_wait() {
   if (!entered_ || !kitty_available_ || kitty_pushed_) return;

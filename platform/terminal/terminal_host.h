@@ -47,11 +47,12 @@ class TerminalHost : public WaitLoopHost {
   // graphics, sixel, its cell size; until its device attributes come back,
   // a few ms, at most 1 s) and picks the pixel
   // mode from the answers; kitty's disambiguated keys pushed where it
-  // answered.
-  void enter();
+  // answered. The title is not shown. Refuses where standard input is no
+  // terminal.
+  std::optional<std::string> enter(const char* title) override;
   // Restores the terminal (and the console's font); with a screen, draws that picture into the normal
   // screen so it stays above the shell's prompt. Safe to call twice.
-  void leave(const Display* final_screen = nullptr);
+  void leave(const Display* final_screen = nullptr) override;
 
   void present() override;
   // frame() and wait() throw Interrupted on Ctrl-C (signal 0), SIGINT,
@@ -62,6 +63,7 @@ class TerminalHost : public WaitLoopHost {
   std::int64_t now_us() override;
   double clock_seconds() override;
   void beep() override;
+  std::unique_ptr<SoundOut> open_sound(const SoundRequest& request) override;
   void begin_any_key_wait() override;
   void end_any_key_wait() override;
 

@@ -13,6 +13,7 @@
 #include "platform/screen_lines.h"
 #include "platform/screen_state.h"
 #include "platform/web/dom_keys.h"
+#include "platform/web/web_audio.h"
 
 // The bodies below are JavaScript, which clang-format would break.
 // clang-format off
@@ -175,6 +176,12 @@ std::int64_t WebHost::now_us() { return static_cast<std::int64_t>(emscripten_get
 double WebHost::clock_seconds() { return dos_clock_from_seconds(lumo_local_seconds_since_midnight()); }
 
 void WebHost::beep() { lumo_beep(); }
+
+std::unique_ptr<SoundOut> WebHost::open_sound(const SoundRequest& request) { return open_web_audio(request); }
+
+void WebHost::leave(const Display* final_screen) {
+  if (final_screen != nullptr) finish();
+}
 
 void WebHost::finish() {
   present();

@@ -31,6 +31,9 @@ class WebHost : public Host {
   std::int64_t now_us() override;
   double clock_seconds() override;
   void beep() override;
+  std::unique_ptr<SoundOut> open_sound(const SoundRequest& request) override;
+  // With a screen: finish().
+  void leave(const Display* final_screen = nullptr) override;
 
   // Where the reader looks (the page tells at every turn of a wait): while
   // the canvas has not the focus the cursor stands lit, while the tab is

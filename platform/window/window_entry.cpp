@@ -7,7 +7,7 @@
 
 namespace {
 
-std::unique_ptr<lumo::WindowedHost> make(lumo::PixelAspect aspect, bool server_blink) {
+std::unique_ptr<lumo::Host> make(lumo::PixelAspect aspect, bool server_blink) {
   return std::make_unique<lumo::WindowHost>(aspect, server_blink);
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/display.h"
 #include "platform/fd_io.h"
+#include "platform/host_shared/alsa_sound.h"
 #include "platform/host_shared/exit_guard.h"
 #include "platform/host_shared/system_clock.h"
 #include "platform/keyboard.h"
@@ -495,5 +496,7 @@ double WindowHost::clock_seconds() { return local_dos_clock_seconds(); }
 void WindowHost::beep() {
   if (beep_turn() && ::isatty(STDOUT_FILENO) != 0) write_fully(STDOUT_FILENO, "\a");
 }
+
+std::unique_ptr<SoundOut> WindowHost::open_sound(const SoundRequest& request) { return open_alsa_sound(request); }
 
 }  // namespace lumo

@@ -33,7 +33,7 @@ struct wl_display;
 
 namespace lumo {
 
-class WindowHost : public WindowedHost {
+class WindowHost : public WaitLoopHost {
  public:
   // True when the program should show a window without being asked
   // (window_preferred(), platform/window_library.h).
@@ -67,6 +67,7 @@ class WindowHost : public WindowedHost {
   std::int64_t now_us() override;
   double clock_seconds() override;
   void beep() override;
+  std::unique_ptr<SoundOut> open_sound(const SoundRequest& request) override;
 
   // Frames drawn so far (a frame: pixels sent to the window).
   std::uint64_t frames() const { return frames_; }

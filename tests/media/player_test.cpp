@@ -1,6 +1,9 @@
 // cp.EXE: the module rendered without a device, its screen on the fake
 // clock, how it ends, and where the keys go.
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <span>
 
 #include "platform/programs/media_programs.h"
 #include "platform/programs/module_player.h"
@@ -41,12 +44,6 @@ std::vector<std::uint8_t> demo_module() {
     }
   }
   return test::build_s3m(song);
-}
-
-CpOptions silent() {
-  CpOptions options;
-  options.use_sound_device = false;
-  return options;
 }
 
 TEST(ModulePlayer, RendersTheWholeSongAudiblyWithoutADevice) {
@@ -134,10 +131,100 @@ TEST_F(PlayerTest, ScreenAtOneSecondOnTheFakeClock) {
     }
   });
   ProgramIo program = io();
-  play_module(program, {"1.S3M"}, silent());
+  play_module(program, {"1.S3M"}, CpOptions{});  // the headless host's sound is the silent one
   // 1.033 s: order 2 (pattern 1) row 1.
   EXPECT_NE(seen.row_text(3).find("order 02/02"), std::string::npos) << seen.row_text(3);
   test::expect_golden("cp_one_second.txt", seen.dump());
+}
+
+// What a device of the host heard, and how it was asked for.
+struct Heard {
+  SoundRequest request;
+  std::vector<std::int16_t> samples;
+  int stops = 0;
+};
+
+// A sound device on the fake clock: it takes all that is written and plays
+// it as the clock runs; with a limit it goes away, as one unplugged, once
+// that many frames came.
+class DeviceOnTheFakeClock final : public SoundOut {
+ public:
+  DeviceOnTheFakeClock(Host& clock, Heard& heard, std::int64_t frames_until_gone)
+      : clock_(clock), heard_(heard), frames_until_gone_(frames_until_gone), start_us_(clock.now_us()) {}
+  bool audible() const override { return !gone_; }
+  const char* name() const override { return "test device"; }
+  int write(std::span<const std::int16_t> interleaved) override {
+    if (gone_) return 0;
+    heard_.samples.insert(heard_.samples.end(), interleaved.begin(), interleaved.end());
+    if (frames_until_gone_ >= 0 && written_frames() >= frames_until_gone_) gone_ = true;
+    return static_cast<int>(interleaved.size() / kOutputChannels);
+  }
+  int queued_frames() override {
+    const std::int64_t played = (clock_.now_us() - start_us_) * kSampleRate / 1'000'000;
+    return static_cast<int>(std::max<std::int64_t>(written_frames() - played, 0));
+  }
+  void stop() override { ++heard_.stops; }
+
+ private:
+  std::int64_t written_frames() const { return static_cast<std::int64_t>(heard_.samples.size() / kOutputChannels); }
+
+  Host& clock_;
+  Heard& heard_;
+  std::int64_t frames_until_gone_;
+  std::int64_t start_us_;
+  bool gone_ = false;
+};
+
+TEST_F(PlayerTest, PlaysThroughTheHostsSoundAndGoesOnByTheClockWhenItGoesAway) {
+  write_file("1.S3M", demo_module());
+  const RenderResult whole = render_module(demo_module(), 60.0);
+  ASSERT_EQ(whole.problem, "");
+  struct Case {
+    const char* what;
+    std::int64_t frames_until_gone;  // -1: never
+    const char* status_ends_with;
+  };
+  const Case kCases[] = {
+      {"a device", -1, " sound: test device "},
+      {"a device gone after 0.25 s", kSampleRate / 4, " sound: none, playing silently "},
+  };
+  for (const Case& c : kCases) {
+    host = HeadlessHost{};
+    host.attach(display, keyboard);
+    Heard heard;
+    host.set_sound([&](const SoundRequest& request) {
+      heard.request = request;
+      return std::make_unique<DeviceOnTheFakeClock>(host, heard, c.frames_until_gone);
+    });
+    Display seen;
+    host.set_idle_hook([&](WaitReason, std::int64_t) {
+      if (host.now_us() >= 1'000'000 && !keyboard.has_key()) {
+        seen = display;
+        keyboard.press(keys::kEscape);
+      }
+    });
+    ProgramIo program = io();
+    play_module(program, {"1.S3M"}, CpOptions{});
+
+    EXPECT_EQ(heard.request.device, "default") << c.what;
+    EXPECT_EQ(heard.request.sample_rate, kSampleRate) << c.what;
+    EXPECT_EQ(heard.request.latency_us, CpOptions{}.latency_us) << c.what;
+    // The clock rules either way: at 1.033 s order 2 is playing.
+    EXPECT_NE(seen.row_text(3).find("order 02/02"), std::string::npos) << c.what << ": " << seen.row_text(3);
+    const std::string status = seen.row_text(Display::kRows);
+    EXPECT_TRUE(status.ends_with(c.status_ends_with)) << c.what << ": " << status;
+    // What the device got is the song from its start, mixed as without one.
+    ASSERT_LE(heard.samples.size(), whole.samples.size()) << c.what;
+    EXPECT_TRUE(std::equal(heard.samples.begin(), heard.samples.end(), whole.samples.begin())) << c.what;
+    const std::int64_t heard_frames = static_cast<std::int64_t>(heard.samples.size() / kOutputChannels);
+    if (c.frames_until_gone < 0) {
+      EXPECT_GE(heard_frames, kSampleRate) << c.what << ": fed as far as the clock ran";
+    } else {
+      EXPECT_GE(heard_frames, c.frames_until_gone) << c.what;
+      EXPECT_LT(heard_frames, c.frames_until_gone + kSampleRate / 10) << c.what << ": nothing written once gone";
+    }
+    EXPECT_EQ(heard.stops, 1) << c.what << ": Escape stops the sound at once";
+  }
 }
 
 TEST_F(PlayerTest, EndsOnEscapeOrAtTheSongsEnd) {
@@ -163,7 +250,7 @@ TEST_F(PlayerTest, EndsOnEscapeOrAtTheSongsEnd) {
       }
     });
     ProgramIo program = io();
-    play_module(program, {"1.S3M"}, silent());
+    play_module(program, {"1.S3M"}, CpOptions{});
     EXPECT_GE(host.now_us(), c.ends_from_us) << c.what;
     EXPECT_LE(host.now_us(), c.ends_by_us) << c.what;
     EXPECT_NE(display.row_text(1).find("cp.EXE  module player"), std::string::npos)
@@ -188,7 +275,7 @@ TEST_F(PlayerTest, KeysDuringPlayGoToThePlayerWhichTakesOnlyEscape) {
     ++step;
   });
   ProgramIo program = io();
-  play_module(program, {"1.S3M"}, silent());
+  play_module(program, {"1.S3M"}, CpOptions{});
   EXPECT_LT(host.now_us(), 500'000);
   EXPECT_FALSE(keyboard.remembered(1)) << "the hot-key trap saw nothing";
   ASSERT_EQ(keyboard.size(), 2u);
@@ -225,7 +312,7 @@ TEST_F(PlayerTest, BrokenOrMissingModulesGiveAMessageAndAKeyWait) {
       keyboard.press(keys::kEnter);
     });
     ProgramIo program = io();
-    play_module(program, {"1.S3M"}, silent());
+    play_module(program, {"1.S3M"}, CpOptions{});
     EXPECT_EQ(out.text, c.message + "Press any key.\r\n") << c.what;
     EXPECT_EQ(key_waits, 1) << c.what;
     EXPECT_FALSE(keyboard.has_key()) << c.what;

@@ -132,7 +132,7 @@ TEST_F(PtyHostTest, KittyTerminalGetsFlagsPushedForAnAnyKeyWait) {
     TerminalHost host;
     Display display;
     Keyboard keyboard;
-    host.enter();
+    host.enter("");
     host.attach(display, keyboard);
     say(report, host.kitty_protocol() ? "kitty " : "legacy ");
     host.begin_any_key_wait();
@@ -168,7 +168,7 @@ TEST_F(PtyHostTest, AStopPopsTheKittyFlagsAndTakingTheTerminalBackPushesThem) {
     TerminalHost host;
     Display display;
     Keyboard keyboard;
-    host.enter();
+    host.enter("");
     host.attach(display, keyboard);
     host.begin_any_key_wait();
     host.wait(Host::kForever, WaitReason::key);
@@ -192,7 +192,7 @@ TEST_F(PtyHostTest, LegacyTerminalGetsNoFlagsAndKeysArrive) {
     TerminalHost host;
     Display display;
     Keyboard keyboard;
-    host.enter();
+    host.enter("");
     host.attach(display, keyboard);
     say(report, host.kitty_protocol() ? "kitty " : "legacy ");
     host.begin_any_key_wait();
@@ -245,7 +245,7 @@ TEST_F(PtyHostTest, APixelTerminalGetsThePictureAndTextAtTheEnd) {
       TerminalHost host;
       Display display;
       Keyboard keyboard;
-      host.enter();
+      host.enter("");
       host.attach(display, keyboard);
       say(report, std::string(pixel_mode_name(host.pixel_mode())));
       display.put(1, 1, 'Q', 0x1F);
@@ -292,7 +292,7 @@ TEST_F(PtyHostTest, AnUnfocusedTerminalDrawsNothingForTheCursor) {
       TerminalHost host;
       Display display;
       Keyboard keyboard;
-      host.enter();
+      host.enter("");
       host.attach(display, keyboard);
       display.put(1, 1, 'Q', 0x1F);
       if (blinking_cell) display.put(3, 3, 'B', 0x9F);
@@ -333,7 +333,7 @@ TEST_F(PtyHostTest, ResizingBelowTheScreenSaysSoThenRedraws) {
     TerminalHost host;
     Display display;
     Keyboard keyboard;
-    host.enter();
+    host.enter("");
     host.attach(display, keyboard);
     display.put(1, 1, 'Q', 0x1F);
     host.wait(Host::kForever, WaitReason::key);

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   lumo::TerminalHost host;
   lumo::Display display;
   lumo::Keyboard keyboard;
-  host.enter();
+  host.enter("");
   host.attach(display, keyboard);
   draw_fixed_screen(display, host);
   std::vector<std::string> keys;
