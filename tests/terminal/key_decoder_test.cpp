@@ -383,7 +383,7 @@ TEST(KeyDecoder, KittyEventsAndAnswers) {
       {"\x1b[24;80R", {}},                                  // a position report is no F3
       {"\x1b_Gi=31;OK\x1b\\", {}},                          // the graphics query's answer, late
       {"\x1b_Gi=31;EINVAL:bad\x1b\\x", {Kind::key}},        // ... and a key after it
-      {"\x1b[6;18;9t\x1b[4;450;720t", {}},                 // the cell and text area in pixels
+      {"\x1b[6;18;9t\x1b[4;450;720t", {}},                  // the cell and text area in pixels
       {"\x1b[I\x1b[O", {Kind::focus_in, Kind::focus_out}},  // focus reports, never keys
       {"\x1b[Ox\x1b[I", {Kind::focus_out, Kind::key, Kind::focus_in}},
       {"\x1b[2O", {}},    // no focus report: nothing
