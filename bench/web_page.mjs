@@ -2,10 +2,11 @@
 // a first visit transfers, the time from loading to the title's first lit
 // pixel on the canvas, and the CPU an idle tab costs while the font chooser
 // waits for a key (focused, unfocused, hidden, beside two reference pages):
-// the page's thread as
-// Chromium counts it, and every Chromium process (the browser, its GPU
-// process compositing in software, the page's renderer) as the kernel
-// counts it. Needs build/web/ (sh scripts/web.sh) and tests/web/node_modules
+// the page's thread as Chromium counts it, every Chromium process (the
+// browser, its GPU process compositing in software, the page's renderer)
+// as the kernel counts it, and the updates of the screen's canvas and of
+// the cursor's (the blink's edges) a second. The figures are in
+// docs/web.md (Figures). Needs build/web/ (sh scripts/web.sh) and tests/web/node_modules
 // (npm ci in tests/web).
 //
 //   node bench/web_page.mjs [IDLE_RUNS]
@@ -121,7 +122,8 @@ for (const [what, setUp] of Object.entries(kSetUps)) {
       const { metrics } = await cdp.send('Performance.getMetrics');
       const get = (name) => metrics.find((m) => m.name === name).value;
       return { task: get('TaskDuration'), script: get('ScriptDuration'),
-        frames: await page.evaluate(() => (window.Module ? Module.lumo.frames : 0)), processes: chromiumCpu() };
+        frames: await page.evaluate(() => (window.Module ? Module.lumo.frames : 0)),
+        cursorEdges: await page.evaluate(() => (window.Module ? Module.lumo.cursorEdges : 0)), processes: chromiumCpu() };
     };
     const before = await metric();
     await new Promise((resolve) => setTimeout(resolve, kIdleSeconds * 1000));
@@ -132,7 +134,8 @@ for (const [what, setUp] of Object.entries(kSetUps)) {
     console.log(`idle, ${what}, run ${run}: Chromium ${(total / kIdleSeconds * 100).toFixed(1)}% of a core (` +
       types.map((t) => `${t} ${percent(before.processes[t] || 0, after.processes[t])}%`).join(', ') + `); ` +
       `the page's thread ${percent(before.task, after.task)}% (script ${percent(before.script, after.script)}%), ` +
-      `${((after.frames - before.frames) / kIdleSeconds).toFixed(1)} canvas updates a second`);
+      `${((after.frames - before.frames) / kIdleSeconds).toFixed(1)} screen and ` +
+      `${((after.cursorEdges - before.cursorEdges) / kIdleSeconds).toFixed(1)} cursor updates a second`);
     await context.close();
   }
 }

@@ -26,6 +26,15 @@ EM_JS(void, lumo_show_pixels, (const std::uint8_t* rgba, int x, int y, int width
       { Module.lumo.showPixels(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height, picture_width,
                                picture_height); });
 
+// The cursor's underline at (x, y) of the picture, width x height, as RGBA
+// lit and dark (the cell's own pixels there); width 0: no cursor (mode
+// 13h). The page blinks it on the VGA's schedule.
+EM_JS(void, lumo_show_cursor, (int x, int y, int width, int height, const std::uint8_t* lit, const std::uint8_t* dark,
+                               int picture_width, int picture_height),
+      { const bytes = width * height * 4;
+        Module.lumo.showCursor(x, y, width, height, HEAPU8.slice(lit, lit + bytes), HEAPU8.slice(dark, dark + bytes),
+                               picture_width, picture_height); });
+
 // Resolves when a key event is queued or after timeout_ms; for_key: the
 // program waits for a key (the page's tests type when it does).
 EM_ASYNC_JS(void, lumo_wait_for_event, (double timeout_ms, int for_key),
@@ -87,13 +96,45 @@ void WebHost::present() { present_at(now_us()); }
 
 void WebHost::present_at(std::int64_t now) {
   if (display_ == nullptr) return;
-  const VgaPhase phase = shown_phase(now, attention_);
+  // The canvas holds the cursor dark: the page lays the cursor over it.
+  VgaPhase phase = shown_phase(now, attention_);
+  phase.cursor_lit = false;
   const PixelRect changed = picture_.update(*display_, phase);
-  if (changed.empty()) return;
-  drawn_state_ = save_screen_state(*display_, phase);
-  rgba_.resize(static_cast<std::size_t>(changed.w) * changed.h * 4);
-  copy_rgba(picture_, changed, rgba_.data());
-  lumo_show_pixels(rgba_.data(), changed.x, changed.y, changed.w, changed.h, picture_.width(), picture_.height());
+  if (!changed.empty()) {
+    drawn_state_ = save_screen_state(*display_, phase);
+    rgba_.resize(static_cast<std::size_t>(changed.w) * changed.h * 4);
+    copy_rgba(picture_, changed, rgba_.data());
+    lumo_show_pixels(rgba_.data(), changed.x, changed.y, changed.w, changed.h, picture_.width(), picture_.height());
+  }
+  show_cursor();
+}
+
+void WebHost::show_cursor() {
+  ShownCursor cursor;
+  const int row = display_->cursor_row(), col = display_->cursor_col();
+  if (!picture_.graphics() && row >= 1 && row <= Display::kRows && col >= 1 && col <= Display::kCols) {
+    cursor.rect =
+        PixelRect{(col - 1) * picture_.cell_width(), (row - 1) * VgaPicture::kCellHeight + VgaPicture::kCursorTop,
+                  picture_.cell_width(), VgaPicture::kCursorBottom - VgaPicture::kCursorTop + 1};
+    // In the cell's foreground, as the card draws it (vga_picture.cpp).
+    const Cell& cell = display_->cells()[static_cast<std::size_t>((row - 1) * Display::kCols + col - 1)];
+    const Rgb colour = picture_.palette()[cell.attr & 0x0F];
+    const std::size_t bytes = static_cast<std::size_t>(cursor.rect.w) * cursor.rect.h * 4;
+    cursor.lit.resize(bytes);
+    for (std::size_t i = 0; i < bytes; i += 4) {
+      cursor.lit[i] = colour.r;
+      cursor.lit[i + 1] = colour.g;
+      cursor.lit[i + 2] = colour.b;
+      cursor.lit[i + 3] = 255;
+    }
+    cursor.dark.resize(bytes);
+    copy_rgba(picture_, cursor.rect, cursor.dark.data());
+  }
+  if (cursor_shown_ && cursor == shown_cursor_) return;
+  lumo_show_cursor(cursor.rect.x, cursor.rect.y, cursor.rect.w, cursor.rect.h, cursor.lit.data(), cursor.dark.data(),
+                   picture_.width(), picture_.height());
+  shown_cursor_ = std::move(cursor);
+  cursor_shown_ = true;
 }
 
 void WebHost::take_keys() {
@@ -161,10 +202,12 @@ void WebHost::wait(std::int64_t deadline_us, WaitReason reason) {
     if (reason == WaitReason::key) show_text();
     const std::int64_t now = now_us();
     if (now >= deadline_us) return;
-    // The blink's edges are the only wakes besides keys, the deadline and a
-    // change of where the reader looks (which the page wakes the wait for).
-    const std::int64_t wake = std::min(
-        deadline_us, next_shown_phase_change_us(drawn_at, attention_, true, VgaPicture::has_blinking_cells(*display_)));
+    // The blinking cells' edges are the only wakes besides keys, the
+    // deadline and a change of where the reader looks (which the page wakes
+    // the wait for); the page blinks the cursor itself.
+    const std::int64_t wake =
+        std::min(deadline_us,
+                 next_shown_phase_change_us(drawn_at, attention_, false, VgaPicture::has_blinking_cells(*display_)));
     const double timeout_ms =
         wake == kForever ? -1.0 : static_cast<double>(std::max<std::int64_t>(wake - now, 0)) / 1000.0;
     lumo_wait_for_event(timeout_ms, reason == WaitReason::key ? 1 : 0);

@@ -23,7 +23,9 @@ class WebHost : public Host {
   explicit WebHost(std::filesystem::path magazine_dir);
 
   void attach(Display& display, Keyboard& keyboard) override;
-  // Draws the cells that changed (or changed phase) onto the canvas.
+  // Draws the cells that changed (or changed phase) onto the canvas, the
+  // cursor dark, and hands the page the cursor, which it blinks over the
+  // canvas.
   void present() override;
   // Hands the browser its turn until due_us, then draws the moment's picture.
   void frame(std::int64_t due_us) override;
@@ -36,8 +38,8 @@ class WebHost : public Host {
   void leave(const Display* final_screen = nullptr) override;
 
   // Where the reader looks (the page tells at every turn of a wait): while
-  // the canvas has not the focus the cursor stands lit, while the tab is
-  // hidden nothing blinks, and neither wakes the program.
+  // the tab is hidden the blinking cells stand lit and wake nothing (the
+  // page's cursor stands lit while the page has not the focus).
   void set_focus(bool focused) { attention_.focused = focused; }
   void set_visible(bool visible) { attention_.visible = visible; }
 
@@ -45,12 +47,15 @@ class WebHost : public Host {
   void finish();
 
   // What the canvas shows (screen_state.h): the display as the last
-  // present() drew it, which work since then may have changed.
+  // present() drew it, the cursor dark (the page's own canvas blinks it),
+  // which work since then may have changed.
   const std::vector<std::uint8_t>& drawn_state() const { return drawn_state_; }
 
  private:
   // Draws the picture of the display at monotonic time now.
   void present_at(std::int64_t now);
+  // Hands the page the cursor's place and pixels when they changed.
+  void show_cursor();
   void take_keys();
   void offer_new_files();
   // Hands the page the rows whose text (or bar) changed since last time:
@@ -65,6 +70,16 @@ class WebHost : public Host {
   VgaPicture picture_;
   std::vector<std::uint8_t> drawn_state_;
   std::vector<std::uint8_t> rgba_;
+  // The cursor as the page has it: its rectangle of the picture (empty:
+  // none), and its pixels lit and dark.
+  struct ShownCursor {
+    PixelRect rect;
+    std::vector<std::uint8_t> lit;
+    std::vector<std::uint8_t> dark;
+    bool operator==(const ShownCursor&) const = default;
+  };
+  ShownCursor shown_cursor_;
+  bool cursor_shown_ = false;
   Attention attention_;
   std::uint64_t text_generation_ = 0;
   bool text_shown_ = false;

@@ -160,17 +160,17 @@ test('Shift-Down moves menu 1\'s bar, Ctrl-Up (a key of its own on the PC) leave
 test('while a field that takes text has the focus the cursor stands lit and nothing is drawn for it', async () => {
   const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');
-  const cursorLit = `(${readState})()[80 * 25 * 2 + 4] === 1`;
   await page.evaluate(() => document.querySelector('aside').append(document.createElement('input')));
   await page.locator('aside input').focus();
-  await page.waitForFunction(cursorLit);
-  const frames = await page.evaluate(() => Module.lumo.frames);
+  await page.waitForFunction(() => Module.lumo.cursorLit === true && !Module.lumo.cursorBlinking);
+  const drawn = () => page.evaluate(() => [Module.lumo.frames, Module.lumo.cursorEdges]);
+  const before = await drawn();
   // Ten of the cursor's edges would pass meanwhile.
   await page.waitForTimeout(1200);
-  assert.equal(await page.evaluate(() => Module.lumo.frames), frames, 'frames were drawn for the cursor');
-  assert.equal(await page.evaluate(cursorLit), true);
+  assert.deepEqual(await drawn(), before, 'frames were drawn for the cursor');
+  assert.equal(await page.evaluate(() => Module.lumo.cursorLit), true);
   await page.locator('#screen').focus();
-  await page.waitForFunction((before) => Module.lumo.frames > before + 1, frames);
+  await page.waitForFunction((edges) => Module.lumo.cursorEdges > edges + 1, before[1]);
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -148,8 +148,8 @@ test('the screen\'s text beside the canvas: the menu\'s entries, the bar after a
     const show = Module.lumo.showLine;
     Module.lumo.showLine = (...line) => { ++Module.lumo.linesShown; show(...line); };
   });
-  const frames = await page.evaluate(() => Module.lumo.frames);
-  await page.waitForFunction((n) => Module.lumo.frames >= n + 4, frames, { timeout: 30000 });
+  const edges = await page.evaluate(() => Module.lumo.cursorEdges);
+  await page.waitForFunction((n) => Module.lumo.cursorEdges >= n + 4, edges, { timeout: 30000 });
   assert.equal(await page.evaluate(() => Module.lumo.linesShown), 0, 'lines were sent while the screen stood');
 
   await press(page, 'Enter');
@@ -260,25 +260,30 @@ test('served from /a/b/ with compressed copies, the page reaches the font choose
   below.server.close();
 });
 
-// The drawn cursor's phase (platform/screen_state.h: cursor_lit) and the
-// timer of the wait the program is in, once it waits for a key again. A key
-// poll waits a second at most; one woken for the cursor's edges sleeps
-// 115 ms at most, for the blinking cells' (none in the chooser) 229 ms.
-async function waitingCursor(page, wanted) {
-  const handle = await page.waitForFunction(([readStateSource, wantedSource]) => {
+// The cursor's phase on the page, whether it blinks (a timer for its next
+// edge), and the timer of the wait the program is in, once it waits for a
+// key again. A key poll waits a second at most; the program wakes for no
+// edge of the cursor, which the page blinks, only for the blinking cells'
+// (none in the chooser).
+// wanted(state, given) tells the state looked for.
+async function waitingCursor(page, wanted, given = null) {
+  const handle = await page.waitForFunction(([wantedSource, given]) => {
     if (!Module.lumo.waitingForKey) return null;
-    const state = { lit: eval(readStateSource)()[80 * 25 * 2 + 4] === 1, wakeMs: Module.lumo.wakeMs };
-    return eval(wantedSource)(state) ? state : null;
-  }, [`(${readState})`, `(${wanted})`], { timeout: 30000 });
+    const state = { lit: Module.lumo.cursorLit, blinking: Module.lumo.cursorBlinking, wakeMs: Module.lumo.wakeMs,
+      edges: Module.lumo.cursorEdges, frames: Module.lumo.frames };
+    return eval(wantedSource)(state, given) ? state : null;
+  }, [`(${wanted})`, given], { timeout: 30000 });
   return handle.jsonValue();
 }
 
-test('a quiet tab: the cursor stands lit, with no wake for its edges, while the page has no focus or is hidden, and blinks again with the focus', async () => {
+test('a quiet tab: the cursor stands lit, with no timer for its edges, while the page has no focus or is hidden, and blinks again with the focus', async () => {
   const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');
-  // Focused, the wait wakes for the cursor's next edge (8 VGA frames, 114 ms).
-  const blinking = await waitingCursor(page, (s) => s.wakeMs >= 0);
-  assert.ok(blinking.wakeMs <= 115, `the focused wait sleeps ${blinking.wakeMs} ms`);
+  // Focused, the cursor blinks (8 VGA frames lit, 8 dark) with no frame of
+  // the screen and no wake of the program.
+  const blinking = await waitingCursor(page, (s) => s.blinking && s.wakeMs > 230);
+  const later = await waitingCursor(page, (s, from) => s.blinking && s.edges >= from + 4, blinking.edges);
+  assert.equal(later.frames, blinking.frames, 'the screen was drawn again for the cursor');
 
   // Playwright lets every page think it has the focus; this one is to know.
   const cdp = await context.newCDPSession(page);
@@ -286,10 +291,10 @@ test('a quiet tab: the cursor stands lit, with no wake for its edges, while the 
   const other = await context.newPage();  // takes the focus
   await other.goto('about:blank');
   assert.equal(await page.evaluate(() => document.hasFocus()), false);
-  await waitingCursor(page, (s) => s.lit && s.wakeMs > 230);
+  await waitingCursor(page, (s) => s.lit === true && !s.blinking && s.wakeMs > 230);
   await other.close();
   await page.bringToFront();
-  await waitingCursor(page, (s) => s.wakeMs >= 0 && s.wakeMs <= 115);
+  await waitingCursor(page, (s) => s.blinking);
 
   // Hidden (headless Chromium hides no tab: the page is told so, as a
   // browser tells it of a tab in the background).
@@ -297,12 +302,12 @@ test('a quiet tab: the cursor stands lit, with no wake for its edges, while the 
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
     document.dispatchEvent(new Event('visibilitychange'));
   });
-  await waitingCursor(page, (s) => s.lit && s.wakeMs > 230);
+  await waitingCursor(page, (s) => s.lit === true && !s.blinking && s.wakeMs > 230);
   await page.evaluate(() => {
     delete document.visibilityState;
     document.dispatchEvent(new Event('visibilitychange'));
   });
-  await waitingCursor(page, (s) => s.wakeMs >= 0 && s.wakeMs <= 115);
+  await waitingCursor(page, (s) => s.blinking);
   // Keys still reach it after all that.
   await press(page, 'Enter');
   await waitForKeyWait(page, 'a word from the editor');

@@ -11,6 +11,12 @@
   // itself instead of through the page's frame: an idle tab whose only
   // change is the cursor's blink costs about half the CPU (docs/web.md).
   const context2d = canvas.getContext('2d', { alpha: false, desynchronized: true });
+  // The VGA cursor: a canvas of the underline's few pixels over the screen's
+  // cell, lit or dark on the card's schedule. Each edge is then one tiny
+  // desynchronized canvas update and no turn of the program; the screen's
+  // canvas is untouched between the program's own changes.
+  const cursorCanvas = document.getElementById('cursor');
+  let cursorContext = null;
   const status = document.getElementById('status');
   const downloads = document.getElementById('downloads');
   const textLines = document.getElementById('text');
@@ -67,6 +73,7 @@
   function attentionChanged() {
     lumo.focused = windowFocused && !takesText(document.activeElement);
     lumo.visible = document.visibilityState === 'visible';
+    blinkCursor();
     if (wake) wake();
   }
   document.addEventListener('focusin', attentionChanged);
@@ -74,6 +81,37 @@
   window.addEventListener('focus', () => { windowFocused = true; attentionChanged(); });
   window.addEventListener('blur', () => { windowFocused = false; attentionChanged(); });
   document.addEventListener('visibilitychange', attentionChanged);
+
+  // The cursor's blink, as platform/blink_schedule.cpp counts it: the card's
+  // 70 frames a second from the monotonic clock's zero (the program's clock
+  // too), lit for 8 frames, dark for 8. It stands lit while the magazine has
+  // not the keyboard or the tab is hidden, and runs no timer then.
+  const kUsPerSecond = 1e6, kVgaFramesPerSecond = 70, kCursorFrames = 8;
+  const frameAt = (us) => Math.floor(us * kVgaFramesPerSecond / kUsPerSecond);
+  const frameStartUs = (frame) => Math.ceil(frame * kUsPerSecond / kVgaFramesPerSecond);
+  let cursor = null;  // { lit, dark: ImageData } while the screen has a cursor
+  let cursorTimer = null;
+  function blinkCursor() {
+    if (cursorTimer !== null) clearTimeout(cursorTimer);
+    cursorTimer = null;
+    lumo.cursorBlinking = false;
+    if (!cursor) return;
+    const blinking = lumo.focused && lumo.visible && !lumo.ended;
+    const nowUs = Math.floor(performance.now() * 1000);  // as the program reads it
+    const frame = frameAt(nowUs);
+    const lit = !blinking || Math.floor(frame / kCursorFrames) % 2 === 0;
+    if (lit !== lumo.cursorLit) {
+      cursorContext.putImageData(lit ? cursor.lit : cursor.dark, 0, 0);
+      lumo.cursorLit = lit;
+      ++lumo.cursorEdges;
+    }
+    lumo.cursorBlinking = blinking;
+    if (!blinking) return;
+    // Whole milliseconds rounded up: a timer's delay is truncated, and one
+    // that fires early would find the old phase.
+    const edgeUs = frameStartUs((Math.floor(frame / kCursorFrames) + 1) * kCursorFrames);
+    cursorTimer = setTimeout(blinkCursor, Math.ceil(edgeUs / 1000 - performance.now()));
+  }
   canvas.addEventListener('pointerdown', () => { canvas.focus(); startAudio(); });
   // A click elsewhere (a download, the page's text) gives the focus back to
   // the screen, but not from a field that takes text or away from a selection.
@@ -176,6 +214,34 @@
       // The first frame a reader sees something in, not the first black one.
       if (lumo.firstFrameMs === undefined && litPixel(rgba)) lumo.firstFrameMs = performance.now();  // since navigation began
     },
+    // The cursor over the canvas: at (x, y) of the picture, width x height,
+    // its pixels lit and dark (RGBA); width 0 while the screen has none.
+    showCursor(x, y, width, height, lit, dark, pictureWidth, pictureHeight) {
+      lumo.cursorLit = null;
+      if (width === 0) {
+        cursor = null;
+        cursorCanvas.hidden = true;
+        blinkCursor();
+        return;
+      }
+      if (cursorCanvas.width !== width || cursorCanvas.height !== height || !cursorContext) {
+        cursorCanvas.width = width;
+        cursorCanvas.height = height;
+        cursorContext = cursorCanvas.getContext('2d', { alpha: false, desynchronized: true });
+      }
+      const place = cursorCanvas.style;
+      place.left = `${x / pictureWidth * 100}%`;
+      place.top = `${y / pictureHeight * 100}%`;
+      place.width = `${width / pictureWidth * 100}%`;
+      place.height = `${height / pictureHeight * 100}%`;
+      cursor = { lit: new ImageData(new Uint8ClampedArray(lit), width, height),
+        dark: new ImageData(new Uint8ClampedArray(dark), width, height) };
+      cursorCanvas.hidden = false;
+      blinkCursor();
+    },
+    cursorLit: null,  // the cursor's phase as shown (null: no cursor)
+    cursorEdges: 0,  // its phase changes shown (the tests count them)
+    cursorBlinking: false,  // a timer waits for the cursor's next edge
     waitingForKey: false,  // the program waits in a key poll now
     focused: false,
     visible: document.visibilityState === 'visible',
@@ -197,6 +263,7 @@
     programEnded(code) {
       lumo.ended = true;
       lumo.exitCode = code;
+      blinkCursor();  // stands lit: nothing more is asked of the reader
       status.textContent = 'The magazine has ended. Reload the page to read it again.';
     },
     beep() {
