@@ -296,6 +296,8 @@ std::string PixelRenderer::frame(const Display& display, VgaPhase phase) {
   if (whole) picture_.invalidate();
   const PixelRect changed = picture_.update(display, phase);
   whole = whole || sent_.size() != picture_.pixels().size();  // text mode to mode 13h or back
+  // New DAC colours under the same indices (a fade): every pixel looks new.
+  whole = whole || sent_palette_ != picture_.palette();
   if (!whole && changed.empty()) return out;
   out += "\x1b[?2026h";
   if (!sent_valid_) {
@@ -325,6 +327,7 @@ std::string PixelRenderer::frame(const Display& display, VgaPhase phase) {
   // Only the changed lines differ (a scroll's region lies among them).
   if (whole) {
     sent_ = picture_.pixels();
+    sent_palette_ = picture_.palette();
   } else {
     const std::size_t line = static_cast<std::size_t>(picture_.width());
     std::memcpy(sent_.data() + static_cast<std::size_t>(changed.y) * line,

@@ -93,6 +93,7 @@ class PixelRenderer {
   int terminal_rows_ = Display::kRows;
   VgaPicture picture_;
   std::vector<std::uint8_t> sent_;  // the picture's pixels as the terminal shows them
+  std::array<Rgb, 256> sent_palette_{};  // and the colours they were sent in
   bool sent_valid_ = false;
   std::vector<Placed> placed_;  // kitty's images, lowest first
   // The last few cells sent alone, encoded: a phase edge (the cursor, a

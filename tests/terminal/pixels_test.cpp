@@ -355,6 +355,23 @@ TEST(PixelRenderer, Mode13hGoesOutInTheDacColoursAndTextComesBack) {
       }
     }
     EXPECT_EQ(unlike, 0);
+    // A fade: new DAC colours, the same indices.
+    for (int i = 0; i < 256; ++i) {
+      display.set_dac(i, DacColour{static_cast<std::uint8_t>(63 - i % 64), static_cast<std::uint8_t>(i % 64),
+                                   static_cast<std::uint8_t>(i / 4)});
+    }
+    canvas.feed(renderer.frame(display, VgaPhase{}));
+    picture.update(display, VgaPhase{});
+    unlike = 0;
+    for (int y = 0; y < want.height; ++y) {
+      for (int x = 0; x < want.width; ++x) {
+        const Rgb expected = picture.palette()[want.pixels[static_cast<std::size_t>(y) * want.width + x]];
+        const Rgb shown = canvas.at(x, y);
+        unlike += std::abs(expected.r - shown.r) > 2 || std::abs(expected.g - shown.g) > 2 ||
+                  std::abs(expected.b - shown.b) > 2;
+      }
+    }
+    EXPECT_EQ(unlike, 0) << "after the DAC changed";
     display.set_video_mode(VideoMode::text);
     canvas.feed(renderer.frame(display, VgaPhase{}));
     VgaPicture text(9);
