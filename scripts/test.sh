@@ -13,7 +13,8 @@
 #   sanitize every test of build-asan/ (scripts/sanitize.sh)  after asan
 #   fuzz     each fuzz target fuzzed for 20 s (scripts/fuzz.sh) after asan
 # All are awaited; the first to fail is reported with its log, and each
-# says the processor time it took (user and system, its processes').
+# says the processor time it took (user and system, of the processes it
+# waited for: a server that outlives its starter, as tmux's, is not counted).
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
