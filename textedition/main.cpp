@@ -6,13 +6,10 @@
 
 #include "platform/host_shared/exit_guard.h"
 #include "platform/host_shared/host_choice.h"
-#include "platform/machine.h"
 #include "platform/program_options.h"
 #include "platform/run_on_host.h"
 #include "services/issue_unpack.h"
 #include "services/leftovers.h"
-#include "services/run_to_end.h"
-#include "services/runtime.h"
 #include "textedition/textedition.h"
 
 namespace {
@@ -61,15 +58,5 @@ int main(int argc, char** argv) {
   lumo::exit_guard::set_clean_up([] { lumo::remove_claimed_data_directory(); });
   // The host writes the screen's rows as lines, the last ones when it is left.
   const lumo::MadeHost made = lumo::make_host(lumo::HostKind::lines);
-  return lumo::run_on_host(*made.host, {"textedition", "", start}, [](lumo::Machine& machine) {
-    machine.work.set_instant(true);  // lines, not a screen: nothing to watch being drawn
-    if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
-    lumo::Runtime runtime(machine);
-    const lumo::RunEnd end = lumo::run_to_end(runtime.data_directory(), [&] { lumo::run_textedition(runtime); });
-    lumo::ProgramOutcome outcome{end.exit_code, true, {}};
-    if (!end.internal_error.empty()) outcome.report += "textedition: internal error: " + end.internal_error + '\n';
-    if (!end.left_behind.empty()) outcome.report += "textedition: " + end.left_behind + '\n';
-    if (const auto problem = lumo::unpack_problem(runtime)) outcome.report += "textedition: " + *problem + '\n';
-    return outcome;
-  });
+  return lumo::run_on_host(*made.host, {"textedition", "", start}, lumo::run_textedition_program);
 }

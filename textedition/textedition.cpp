@@ -1,11 +1,13 @@
 #include "textedition/textedition.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/dos/names.h"
 #include "services/issue_unpack.h"
+#include "services/run_to_end.h"
 
 namespace lumo {
 namespace {
@@ -76,6 +78,18 @@ void run_textedition(Runtime& rt) {
     rt.report_failure(failure);
   }
   rt.end_program();
+}
+
+ProgramOutcome run_textedition_program(Machine& machine) {
+  machine.work.set_instant(true);
+  if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
+  Runtime runtime(machine);
+  const RunEnd end = run_to_end(runtime.data_directory(), [&] { run_textedition(runtime); });
+  ProgramOutcome outcome{end.exit_code, true, {}};
+  if (!end.internal_error.empty()) outcome.report += "textedition: internal error: " + end.internal_error + '\n';
+  if (!end.left_behind.empty()) outcome.report += "textedition: " + end.left_behind + '\n';
+  if (const auto problem = unpack_problem(runtime)) outcome.report += "textedition: " + *problem + '\n';
+  return outcome;
 }
 
 }  // namespace lumo

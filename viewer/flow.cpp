@@ -4,7 +4,10 @@
 // passed through, so the stack stays flat however long the reader stays.
 #include "viewer/flow.h"
 
+#include <cstdlib>
+
 #include "services/issue_unpack.h"
+#include "services/run_to_end.h"
 
 namespace lumo {
 namespace {
@@ -87,6 +90,25 @@ void run_magview(Viewer& v) {
     v.rt.report_failure(failure);  // no failure route yet: the report ends the program
   }
   run_screens(v, ScreenId::show_title);
+}
+
+ProgramOutcome run_magview_program(Machine& machine, bool fast) {
+  machine.work.set_instant(fast);
+  if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
+  Runtime runtime(machine);
+  Viewer viewer(runtime);
+  // Only after the data directory's removal is the screen given back:
+  // leave() puts back the default actions of the signals.
+  const RunEnd end = run_to_end(runtime.data_directory(), [&] { run_magview(viewer); });
+  ProgramOutcome outcome{end.exit_code, end.ended_itself, {}};  // the closing art above the prompt
+  if (!end.internal_error.empty()) outcome.report += "magview: internal error: " + end.internal_error + '\n';
+  if (!end.left_behind.empty()) outcome.report += "magview: " + end.left_behind + '\n';
+  if (const auto problem = unpack_problem(runtime)) {
+    outcome.report += "magview: " + *problem + '\n';
+    // The issue was never there to read: not the magazine's own end.
+    if (outcome.exit_code == 0) outcome.exit_code = 1;
+  }
+  return outcome;
 }
 
 }  // namespace lumo

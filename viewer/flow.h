@@ -2,6 +2,7 @@
 // The viewer's screens and the loop that runs them. A screen runs its steps
 // and returns the screen that comes next; one loop runs screen after screen,
 // so the stack never grows with the reader's path through the magazine.
+#include "platform/run_on_host.h"
 #include "services/runtime.h"
 #include "viewer/state.h"
 
@@ -35,6 +36,12 @@ struct Viewer {
 // Start-up, then screen after screen until the program ends (ProgramEnd
 // leaves this function; main() turns it into the exit code).
 void run_magview(Viewer& viewer);
+
+// magview on a machine whose host is entered (run_on_host), in the
+// terminal, the window and the page: the viewer run to its end, the data
+// directory removed, then what to report; the closing screen stays when
+// the magazine ended itself. fast: work without the PC's pace.
+ProgramOutcome run_magview_program(Machine& machine, bool fast);
 
 // Runs the screens from `first` on: failures and hot-key hand-overs are
 // turned into the next screen here.

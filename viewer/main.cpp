@@ -7,14 +7,11 @@
 
 #include "platform/host_shared/exit_guard.h"
 #include "platform/host_shared/host_choice.h"
-#include "platform/machine.h"
 #include "platform/program_options.h"
 #include "platform/run_on_host.h"
 #include "platform/terminal/pixel_mode.h"
 #include "services/issue_unpack.h"
 #include "services/leftovers.h"
-#include "services/run_to_end.h"
-#include "services/runtime.h"
 #include "viewer/flow.h"
 #include "viewer/sample_issue.h"
 
@@ -57,26 +54,6 @@ Exit status:
   70  an internal error
   130 Ctrl-C; 128+N on signal N
 )";
-
-// The viewer on a machine whose host is entered.
-lumo::ProgramOutcome run_viewer(lumo::Machine& machine, bool fast) {
-  machine.work.set_instant(fast);
-  if (const char* comspec = std::getenv("COMSPEC")) machine.dos.environment()["COMSPEC"] = comspec;
-  lumo::Runtime runtime(machine);
-  lumo::Viewer viewer(runtime);
-  // Only after the data directory's removal is the screen given back:
-  // leave() puts back the default actions of the signals.
-  const lumo::RunEnd end = lumo::run_to_end(runtime.data_directory(), [&] { lumo::run_magview(viewer); });
-  lumo::ProgramOutcome outcome{end.exit_code, end.ended_itself, {}};  // closing art above the prompt
-  if (!end.internal_error.empty()) outcome.report += "magview: internal error: " + end.internal_error + '\n';
-  if (!end.left_behind.empty()) outcome.report += "magview: " + end.left_behind + '\n';
-  if (const auto problem = lumo::unpack_problem(runtime)) {
-    outcome.report += "magview: " + *problem + '\n';
-    // The issue was never there to read: not the magazine's own end.
-    if (outcome.exit_code == 0) outcome.exit_code = 1;
-  }
-  return outcome;
-}
 
 }  // namespace
 
@@ -139,9 +116,9 @@ int main(int argc, char** argv) {
   if (!made.host && !make()) return 1;
   if (!lumo::prepare_start(start, "magview")) return 1;
 
-  // The signal path removes the data directory too; run_viewer() does it
-  // on every other way out.
+  // The signal path removes the data directory too; run_magview_program()
+  // does it on every other way out.
   lumo::exit_guard::set_clean_up([] { lumo::remove_claimed_data_directory(); });
   return lumo::run_on_host(*made.host, {"magview", "THE LUMO MAGAZINE", start},
-                           [&](lumo::Machine& machine) { return run_viewer(machine, fast); });
+                           [&](lumo::Machine& machine) { return lumo::run_magview_program(machine, fast); });
 }

@@ -27,17 +27,11 @@ namespace {
 
 const lumo::WebHost* shown_host = nullptr;
 
-// The viewer on the page's host; the closing screen stays on the canvas.
+// The viewer on the page's host, once the page's directory has a data
+// directory of ours; the closing screen stays on the canvas.
 lumo::ProgramOutcome run_viewer(lumo::Machine& machine, const std::filesystem::path& start) {
-  if (const auto refusal = lumo::prepare_data_directory(start, "magview")) {
-    return {1, false, *refusal + '\n'};
-  }
-  lumo::Runtime runtime(machine);
-  lumo::Viewer viewer(runtime);
-  const lumo::RunEnd end = lumo::run_to_end(runtime.data_directory(), [&] { lumo::run_magview(viewer); });
-  lumo::ProgramOutcome outcome{end.exit_code, true, {}};
-  if (!end.internal_error.empty()) outcome.report = "magview: internal error: " + end.internal_error + '\n';
-  return outcome;
+  if (const auto refusal = lumo::prepare_data_directory(start, "magview")) return {1, false, *refusal + '\n'};
+  return lumo::run_magview_program(machine, false);
 }
 
 // Builds lumo01.asc in `dir` from the magazine's two files, as textedition
@@ -58,12 +52,7 @@ int run_text_edition(const std::filesystem::path& magazine, const std::filesyste
   });
   return lumo::run_on_host(host, {"textedition", "", dir}, [&dir](lumo::Machine& machine) -> lumo::ProgramOutcome {
     if (const auto refusal = lumo::prepare_data_directory(dir, "textedition")) return {1, false, *refusal + '\n'};
-    machine.work.set_instant(true);
-    lumo::Runtime runtime(machine);
-    const lumo::RunEnd end = lumo::run_to_end(runtime.data_directory(), [&] { lumo::run_textedition(runtime); });
-    lumo::ProgramOutcome outcome{end.exit_code, true, {}};
-    if (!end.internal_error.empty()) outcome.report = "textedition: internal error: " + end.internal_error + '\n';
-    return outcome;
+    return lumo::run_textedition_program(machine);
   });
 }
 
