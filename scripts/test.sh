@@ -5,8 +5,8 @@
 #   build    build/ (the programs, the tests, the issue), then the Debian package (CI)
 #   ctest    every test of build/                      after build
 #   lint     scripts/lint.sh build                     after build
-#   web      the page's C libraries, then the page (scripts/web.sh, after
-#            build: build-web/) and its tests in headless Chromium;
+#   web      the page's C libraries, then the page (scripts/web.sh, once
+#            build has made the issue: build-web/) and its tests in headless Chromium;
 #            LUMO_NO_WEB=1 leaves it out (no emscripten or Chromium needed)
 # and under CI (CI set), where compiler warnings are errors:
 #   asan     the sanitizer build, build-asan/: the tests and the fuzz targets
@@ -50,7 +50,13 @@ after() {
 }
 
 build() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_WERROR=$werror
+  # The page's stage needs only the issue and the ROM font of build/: made
+  # first, and said in issue.status, so that it need not wait for the rest.
+  issue_status=0
+  { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_WERROR=$werror &&
+    cmake --build build --parallel --target magazine platform; } || issue_status=$?
+  echo "$issue_status" >"$logs/issue.status"
+  [ "$issue_status" = 0 ]
   cmake --build build --parallel
   if [ -n "$CI" ]; then sh scripts/check-package.sh; fi
 }
@@ -59,8 +65,8 @@ run_ctest() { after build && ctest --test-dir build --output-on-failure --parall
 run_lint() { after build && sh scripts/lint.sh build; }
 web() {
   sh web/build_libs.sh build/web-libs/src build/web-libs/prefix
-  after build
-  sh scripts/web.sh
+  after issue
+  WEB_NATIVE_BUILT=1 sh scripts/web.sh
   cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1
 }
 asan() { SANITIZE_BUILD_ONLY=1 sh scripts/sanitize.sh; }

@@ -24,9 +24,13 @@ quietly() {
   rm -f "$log"
 }
 
-echo "web: the native build's issue (data.dat, kvx.com) and ROM font, in build/"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel "$jobs" --target magazine platform
+# WEB_NATIVE_BUILT=1: the test command's build stage has made them (and is
+# still building in build/, where a second build must not run).
+if [ -z "$WEB_NATIVE_BUILT" ]; then
+  echo "web: the native build's issue (data.dat, kvx.com) and ROM font, in build/"
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --parallel "$jobs" --target magazine platform
+fi
 
 WEB_JOBS=$jobs sh web/build_libs.sh build/web-libs/src build/web-libs/prefix
 

@@ -92,7 +92,7 @@ class PixelRenderer {
   int origin_col_ = 0;
   int terminal_rows_ = Display::kRows;
   VgaPicture picture_;
-  std::vector<std::uint8_t> sent_;  // the picture's pixels as the terminal shows them
+  std::vector<std::uint8_t> sent_;       // the picture's pixels as the terminal shows them
   std::array<Rgb, 256> sent_palette_{};  // and the colours they were sent in
   bool sent_valid_ = false;
   std::vector<Placed> placed_;  // kitty's images, lowest first
