@@ -17,13 +17,13 @@ void WaitLoopHost::frame(std::int64_t due_us) {
   }
   take_input();
   while (now_us() < due_us) {
-    sleep_until(due_us);
+    sleep_until(due_us, WaitReason::pause);
     take_input();
   }
   present();
 }
 
-void WaitLoopHost::wait(std::int64_t deadline_us, WaitReason) {
+void WaitLoopHost::wait(std::int64_t deadline_us, WaitReason reason) {
   if (!taking_input()) {
     if (deadline_us != kForever) pause_until(deadline_us);
     return;
@@ -35,7 +35,7 @@ void WaitLoopHost::wait(std::int64_t deadline_us, WaitReason) {
     if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
     const std::int64_t now = now_us();
     if (now >= deadline_us) return;
-    sleep_until(wake_us(deadline_us, now));
+    sleep_until(wake_us(deadline_us, now, reason), reason);
   }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// The one wait of the hosts on a real clock (the terminal, the window): take
-// in the input, present, return on a key or at the deadline, else sleep
-// until the earlier of the deadline and the next blink edge, and again. A
-// host says only how it takes input, when the screen next needs it, and how
-// it sleeps.
+// The one wait of the hosts on a real clock (the terminal, the window, the
+// page): take in the input, present, return on a key or at the deadline,
+// else sleep until the earlier of the deadline and the next blink edge, and
+// again. A host says only how it takes input, when the screen next needs
+// it, and how it sleeps.
 #include <cstdint>
 
 #include "platform/host.h"
@@ -27,10 +27,11 @@ class WaitLoopHost : public Host {
   virtual void take_input() = 0;
   // Before a sleep in a wait until deadline_us (now is past the present):
   // the time the screen next needs the host, at the latest the deadline.
-  virtual std::int64_t wake_us(std::int64_t deadline_us, std::int64_t now) = 0;
+  // The host may do its idle work here (hand the blink over, show text).
+  virtual std::int64_t wake_us(std::int64_t deadline_us, std::int64_t now, WaitReason reason) = 0;
   // Sleeps until wake_us (kForever: no limit), or until input or a signal
-  // comes; may take the input in.
-  virtual void sleep_until(std::int64_t wake_us) = 0;
+  // comes; may take the input in. A frame's sleep is a pause.
+  virtual void sleep_until(std::int64_t wake_us, WaitReason reason) = 0;
 
   // At most one beep in kBeepGapUs: true when this one may sound.
   bool beep_turn();

@@ -217,7 +217,7 @@ void TerminalHost::take_input() {
   deliver_held_events();
 }
 
-std::int64_t TerminalHost::wake_us(std::int64_t deadline_us, std::int64_t now) {
+std::int64_t TerminalHost::wake_us(std::int64_t deadline_us, std::int64_t now, WaitReason) {
   if (display_ == nullptr || !renderer_.fits()) return deadline_us;
   // Text cells show the terminal's own cursor: only blinking cells wake.
   const bool cursor = pixels_ && PixelRenderer::cursor_shows(*display_);
@@ -225,7 +225,7 @@ std::int64_t TerminalHost::wake_us(std::int64_t deadline_us, std::int64_t now) {
   return std::min(deadline_us, next_shown_phase_change_us(now, attention_, cursor, blinking));
 }
 
-void TerminalHost::sleep_until(std::int64_t wake_us) {
+void TerminalHost::sleep_until(std::int64_t wake_us, WaitReason) {
   const TerminalInput::Read read = input_.read_until(wake_us);
   deliver(read.events);
   if (read.ended) throw Interrupted{SIGHUP};
@@ -247,7 +247,7 @@ void TerminalHost::hold_while_unseen() {
   while (!renderer_.fits()) {
     throw_if_interrupted();
     present();  // the too-small message
-    sleep_until(kForever);
+    sleep_until(kForever, WaitReason::key);
     take_redraw_requests();
   }
   // A lone Escape typed last is one: the clock jumps back when the hold ends.

@@ -84,8 +84,8 @@ class TerminalHost : public WaitLoopHost {
   // over the keys kept meanwhile.
   void take_input() override;
   // The deadline, or the phase edge the screen shows before it.
-  std::int64_t wake_us(std::int64_t deadline_us, std::int64_t now) override;
-  void sleep_until(std::int64_t wake_us) override;
+  std::int64_t wake_us(std::int64_t deadline_us, std::int64_t now, WaitReason reason) override;
+  void sleep_until(std::int64_t wake_us, WaitReason reason) override;
 
  private:
   // The answers end the wait, in a round trip; the limit is for a machine so

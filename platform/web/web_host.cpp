@@ -87,15 +87,11 @@ std::set<std::string> regular_files_in(const std::filesystem::path& dir) {
 WebHost::WebHost(std::filesystem::path magazine_dir)
     : magazine_dir_(std::move(magazine_dir)), files_at_start_(regular_files_in(magazine_dir_)) {}
 
-void WebHost::attach(Display& display, Keyboard& keyboard) {
-  display_ = &display;
-  keyboard_ = &keyboard;
-}
-
 void WebHost::present() { present_at(now_us()); }
 
 void WebHost::present_at(std::int64_t now) {
   if (display_ == nullptr) return;
+  drawn_at_us_ = now;
   // The canvas holds the cursor dark: the page lays the cursor over it.
   VgaPhase phase = shown_phase(now, attention_);
   phase.cursor_lit = false;
@@ -175,43 +171,35 @@ void WebHost::show_text() {
   text_shown_ = true;
 }
 
-void WebHost::frame(std::int64_t due_us) {
-  if (keyboard_ != nullptr) take_keys();
+void WebHost::pause_until(std::int64_t until_us) {
   const std::int64_t now = now_us();
-  if (now < due_us) lumo_sleep(static_cast<double>(due_us - now) / 1000.0);
-  if (keyboard_ != nullptr) take_keys();
-  present();
+  if (now < until_us) lumo_sleep(static_cast<double>(until_us - now) / 1000.0);
 }
 
-void WebHost::wait(std::int64_t deadline_us, WaitReason reason) {
-  if (keyboard_ == nullptr) return;
-  const std::uint64_t presses_before = keyboard_->presses();
-  for (;;) {
-    // The wake is the edge after the phase just drawn: an edge that passes
-    // while the loop works is drawn on the next turn, not skipped.
-    const int attention = lumo_attention();
-    set_focus((attention & 1) != 0);
-    set_visible((attention & 2) != 0);
-    const std::int64_t drawn_at = now_us();
-    present_at(drawn_at);
-    offer_new_files();
-    take_keys();
-    if (keyboard_->has_key() || keyboard_->presses() != presses_before) return;
-    // The text follows the screen when it waits for the reader, not every
-    // frame of an animation: a screen reader hears what stands.
-    if (reason == WaitReason::key) show_text();
-    const std::int64_t now = now_us();
-    if (now >= deadline_us) return;
-    // The blinking cells' edges are the only wakes besides keys, the
-    // deadline and a change of where the reader looks (which the page wakes
-    // the wait for); the page blinks the cursor itself.
-    const std::int64_t wake =
-        std::min(deadline_us,
-                 next_shown_phase_change_us(drawn_at, attention_, false, VgaPicture::has_blinking_cells(*display_)));
-    const double timeout_ms =
-        wake == kForever ? -1.0 : static_cast<double>(std::max<std::int64_t>(wake - now, 0)) / 1000.0;
-    lumo_wait_for_event(timeout_ms, reason == WaitReason::key ? 1 : 0);
-  }
+void WebHost::take_input() {
+  const int attention = lumo_attention();
+  set_focus((attention & 1) != 0);
+  set_visible((attention & 2) != 0);
+  take_keys();
+}
+
+std::int64_t WebHost::wake_us(std::int64_t deadline_us, std::int64_t, WaitReason reason) {
+  offer_new_files();
+  // The text follows the screen when it waits for the reader, not every
+  // frame of an animation: a screen reader hears what stands.
+  if (reason == WaitReason::key) show_text();
+  // The blinking cells' edges are the only wakes besides keys, the
+  // deadline and a change of where the reader looks (which the page wakes
+  // the wait for); the page blinks the cursor itself.
+  return std::min(deadline_us, next_shown_phase_change_us(drawn_at_us_, attention_, false,
+                                                          VgaPicture::has_blinking_cells(*display_)));
+}
+
+void WebHost::sleep_until(std::int64_t wake_us, WaitReason reason) {
+  const std::int64_t now = now_us();
+  const double timeout_ms =
+      wake_us == kForever ? -1.0 : static_cast<double>(std::max<std::int64_t>(wake_us - now, 0)) / 1000.0;
+  lumo_wait_for_event(timeout_ms, reason == WaitReason::key ? 1 : 0);
 }
 
 std::int64_t WebHost::now_us() { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }

@@ -13,23 +13,20 @@
 #include "platform/display.h"
 #include "platform/host.h"
 #include "platform/vga_picture.h"
+#include "platform/wait_loop.h"
 
 namespace lumo {
 
-class WebHost : public Host {
+class WebHost : public WaitLoopHost {
  public:
   // The files that appear in magazine_dir while the program runs (the
   // copies F1 to F3 make) are offered to the page as downloads.
   explicit WebHost(std::filesystem::path magazine_dir);
 
-  void attach(Display& display, Keyboard& keyboard) override;
   // Draws the cells that changed (or changed phase) onto the canvas, the
   // cursor dark, and hands the page the cursor, which it blinks over the
-  // canvas.
+  // canvas. A wait or a frame hands the browser its turn while it sleeps.
   void present() override;
-  // Hands the browser its turn until due_us, then draws the moment's picture.
-  void frame(std::int64_t due_us) override;
-  void wait(std::int64_t deadline_us, WaitReason reason) override;
   std::int64_t now_us() override;
   double clock_seconds() override;
   void beep() override;
@@ -51,6 +48,17 @@ class WebHost : public Host {
   // which work since then may have changed.
   const std::vector<std::uint8_t>& drawn_state() const { return drawn_state_; }
 
+ protected:
+  void pause_until(std::int64_t until_us) override;
+  // Where the reader looks, then the keys the page queued.
+  void take_input() override;
+  // The blinking cells' edge after the phase last drawn (one that passed
+  // while the loop worked is drawn on the next turn, not skipped); before
+  // it, the copies offered and, in a key wait, the screen's text handed over.
+  std::int64_t wake_us(std::int64_t deadline_us, std::int64_t now, WaitReason reason) override;
+  // Until the wake time or a key event (or a change of where the reader looks).
+  void sleep_until(std::int64_t wake_us, WaitReason reason) override;
+
  private:
   // Draws the picture of the display at monotonic time now.
   void present_at(std::int64_t now);
@@ -65,9 +73,8 @@ class WebHost : public Host {
   std::filesystem::path magazine_dir_;
   std::set<std::string> files_at_start_;
   std::set<std::string> offered_;
-  Display* display_ = nullptr;
-  Keyboard* keyboard_ = nullptr;
   VgaPicture picture_;
+  std::int64_t drawn_at_us_ = 0;  // when present() drew last
   std::vector<std::uint8_t> drawn_state_;
   std::vector<std::uint8_t> rgba_;
   // The cursor as the page has it: its rectangle of the picture (empty:

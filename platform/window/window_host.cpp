@@ -449,7 +449,7 @@ void WindowHost::take_input() {
 
 bool WindowHost::blind() const { return connection_fd_ < 0 || (wayland_ != nullptr && key_held()); }
 
-void WindowHost::sleep_until(std::int64_t wake_us) {
+void WindowHost::sleep_until(std::int64_t wake_us, WaitReason) {
   const std::int64_t now = now_us();
   if (blind()) wake_us = std::min(wake_us, now + kBlindPollUs);
   pollfd fds[2] = {{wake_.read_fd(), POLLIN, 0}, {connection_fd_, POLLIN, 0}};
@@ -484,7 +484,7 @@ void WindowHost::sleep_until(std::int64_t wake_us) {
 
 void WindowHost::pause_until(std::int64_t until_us) { sleep_until_us(until_us); }
 
-std::int64_t WindowHost::wake_us(std::int64_t deadline_us, std::int64_t now) {
+std::int64_t WindowHost::wake_us(std::int64_t deadline_us, std::int64_t now, WaitReason) {
   hand_blink_over(deadline_us, now);
   return next_wake_us(deadline_us, now);
 }

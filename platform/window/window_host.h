@@ -87,9 +87,9 @@ class WindowHost : public WaitLoopHost {
   void take_input() override;
   // The next phase edge drawn, or the server's blink topped up; a long
   // wait hands the blink to the server first.
-  std::int64_t wake_us(std::int64_t deadline_us, std::int64_t now) override;
+  std::int64_t wake_us(std::int64_t deadline_us, std::int64_t now, WaitReason reason) override;
   // One ppoll(2) on the server's socket and the self-pipe until wake_us.
-  void sleep_until(std::int64_t wake_us) override;
+  void sleep_until(std::int64_t wake_us, WaitReason reason) override;
 
  private:
   // Shows the attached display, which is screen, until a key or the end.
