@@ -64,7 +64,7 @@ run_ctest() { after build && ctest --test-dir build --output-on-failure --parall
 # clang-tidy and clang-format: any finding fails.
 run_lint() { after build && sh scripts/lint.sh build; }
 web() {
-  sh web/build_libs.sh build/web-libs/src build/web-libs/prefix
+  WEB_JOBS=$(nproc) sh web/build_libs.sh build/web-libs/src build/web-libs/prefix
   after issue
   WEB_NATIVE_BUILT=1 sh scripts/web.sh
   cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1
