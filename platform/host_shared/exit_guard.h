@@ -14,6 +14,7 @@
 // raise() return at once and the process spin); SIGCONT enters again and
 // asks for a full redraw. SIGWINCH asks for a new size. Fatal signals
 // (SIGSEGV, SIGABRT ...) restore and die as they would have.
+#include <signal.h>
 #include <termios.h>
 
 namespace lumo::exit_guard {
@@ -47,6 +48,20 @@ void set_kitty_disambiguating(bool pushed);
 void set_kitty_pushed(bool pushed);
 // Kitty graphics images are on the screen (a restore deletes them first).
 void set_kitty_images_shown(bool shown);
+
+// Held while a mode is sent to the terminal and its flag above set, so that
+// a stop or an interrupt in between finds both or neither: a signal sent
+// meanwhile comes when this ends.
+class ModeChangeHeld {
+ public:
+  ModeChangeHeld();
+  ~ModeChangeHeld();
+  ModeChangeHeld(const ModeChangeHeld&) = delete;
+  ModeChangeHeld& operator=(const ModeChangeHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
 
 // The interrupting signal noted by a handler, 0 for none. It stays noted, so
 // a later one still counts as the second.

@@ -67,6 +67,7 @@ std::optional<std::string> TerminalHost::enter(const char*) {
   update_size();
   ask_terminal();
   if (kitty_available_) {
+    const exit_guard::ModeChangeHeld held;
     write_all(exit_guard::kKittyDisambiguate);
     kitty_disambiguating_ = true;
     exit_guard::set_kitty_disambiguating(true);
@@ -79,9 +80,17 @@ void TerminalHost::leave(const Display* final_screen) {
   console_font_.restore();
   remove_pixels();
   std::string out;
-  if (kitty_pushed_) out += exit_guard::kKittyPop;
-  if (kitty_disambiguating_) out += exit_guard::kKittyPop;
-  out += exit_guard::kLeaveSequence;
+  {
+    const exit_guard::ModeChangeHeld held;
+    if (kitty_pushed_) out += exit_guard::kKittyPop;
+    if (kitty_disambiguating_) out += exit_guard::kKittyPop;
+    write_all(out);
+    kitty_pushed_ = false;
+    kitty_disambiguating_ = false;
+    exit_guard::set_kitty_pushed(false);
+    exit_guard::set_kitty_disambiguating(false);
+  }
+  out = exit_guard::kLeaveSequence;
   // Still without output processing, so the picture's line ends go out as written.
   // The picture from the normal screen's top, as the PC's screen stood.
   if (final_screen != nullptr)
@@ -89,8 +98,6 @@ void TerminalHost::leave(const Display* final_screen) {
   write_all(out);
   ::tcsetattr(in_fd_, TCSADRAIN, &saved_termios_);
   exit_guard::uninstall();
-  kitty_pushed_ = false;
-  kitty_disambiguating_ = false;
   attention_ = Attention{};
   entered_ = false;
 }
@@ -266,6 +273,7 @@ std::unique_ptr<SoundOut> TerminalHost::open_sound(const SoundRequest& request) 
 
 void TerminalHost::begin_any_key_wait() {
   if (!entered_ || !kitty_available_ || kitty_pushed_) return;
+  const exit_guard::ModeChangeHeld held;
   write_all(exit_guard::kKittyPush);
   kitty_pushed_ = true;
   exit_guard::set_kitty_pushed(true);
@@ -273,6 +281,7 @@ void TerminalHost::begin_any_key_wait() {
 
 void TerminalHost::end_any_key_wait() {
   if (!kitty_pushed_) return;
+  const exit_guard::ModeChangeHeld held;
   write_all(exit_guard::kKittyPop);
   kitty_pushed_ = false;
   exit_guard::set_kitty_pushed(false);
