@@ -274,15 +274,6 @@ void uninstall() {
 void set_kitty_disambiguating(bool pushed) { guard.kitty_disambiguating = pushed ? 1 : 0; }
 void set_kitty_pushed(bool pushed) { guard.kitty_pushed = pushed ? 1 : 0; }
 
-ModeChangeHeld::ModeChangeHeld() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : {SIGTSTP, SIGCONT, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM}) sigaddset(&set, signal);
-  ::sigprocmask(SIG_BLOCK, &set, &before_);
-}
-
-ModeChangeHeld::~ModeChangeHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
-
 void set_kitty_images_shown(bool shown) { guard.kitty_images = shown ? 1 : 0; }
 int pending_interrupt() { return guard.pending_interrupt; }
 void cancel_fallback() { ::alarm(0); }

@@ -14,8 +14,9 @@
 // raise() return at once and the process spin); SIGCONT enters again and
 // asks for a full redraw. SIGWINCH asks for a new size. Fatal signals
 // (SIGSEGV, SIGABRT ...) restore and die as they would have.
-#include <signal.h>
 #include <termios.h>
+
+#include "platform/interrupts_held.h"
 
 namespace lumo::exit_guard {
 
@@ -52,15 +53,9 @@ void set_kitty_images_shown(bool shown);
 // Held while a mode is sent to the terminal and its flag above set, so that
 // a stop or an interrupt in between finds both or neither: a signal sent
 // meanwhile comes when this ends.
-class ModeChangeHeld {
+class ModeChangeHeld : public SignalsHeld {
  public:
-  ModeChangeHeld();
-  ~ModeChangeHeld();
-  ModeChangeHeld(const ModeChangeHeld&) = delete;
-  ModeChangeHeld& operator=(const ModeChangeHeld&) = delete;
-
- private:
-  sigset_t before_{};
+  ModeChangeHeld() : SignalsHeld({SIGTSTP, SIGCONT, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM}) {}
 };
 
 // The interrupting signal noted by a handler, 0 for none. It stays noted, so
