@@ -459,7 +459,10 @@ TEST_F(MagviewWayland, ChooserShowsTheFontTakesKeysAndTheCompositorGoingAwayRemo
   ASSERT_EQ(left_until_shows(expected.medieval, medieval), "") << "cells unlike the chooser's first picture";
   EXPECT_TRUE(fs::is_directory(dir_.path() / "data"));
 
-  run_shell(x("xdotool windowfocus --sync " + compositor_->x_window() + " key Down"));
+  // A click on the window first: weston gives a new window the keyboard
+  // when it gets round to it, and a key sent before then is lost; the
+  // click makes it so before the key, in the order the events come.
+  run_shell(x("xdotool windowfocus --sync " + compositor_->x_window() + " click 1 key Down"));
   RgbImage ibm;
   ASSERT_EQ(left_until_shows(expected.ibm, ibm), "") << "cells unlike the chooser after Down";
 
