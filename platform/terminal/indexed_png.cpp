@@ -2,173 +2,127 @@
 
 #include <zlib.h>
 
-#include <array>
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
 #include <vector>
+
+#include "platform/terminal/deflate.h"
 
 namespace lumo {
 namespace {
 
-// The deflate stream is one block of the fixed codes (RFC 1951, 3.2.6) with
-// two kinds of match only: the same bytes as the row above (a scaled
-// picture repeats whole rows and most of the rest), and a run of one byte
-// (background). No search, no code tables built per image: zlib's level 1
-// spends a few nanoseconds a byte on what a picture of 16 colours does not
-// need, and this is several times faster at a like size.
-class FixedDeflate {
+// The matches a scaled picture of few colours is made of, in one pass
+// over the filtered rows (each row's filter byte first, stride bytes a
+// row): the same bytes as the row above (a scaled picture repeats whole
+// rows, and a text screen most of the rest), a run of one byte, and the
+// last place the next four bytes were seen (the same glyph row in another
+// cell). The longest of the three, unless the next byte starts a longer
+// one; a match may run on over rows.
+class PictureMatcher {
  public:
-  explicit FixedDeflate(std::string& out) : out_(out) { put(0b011, 3); }  // final block, fixed codes
-
-  void literal(std::uint8_t byte) {
-    const Code& code = literal_codes()[byte];
-    put(code.bits, code.count);
+  PictureMatcher(std::span<const std::uint8_t> data, std::size_t stride)
+      : data_(data), up_(stride <= kWindow ? static_cast<int>(stride) : 0) {
+    int bits = 10;
+    while (bits < kMaxHashBits && (std::size_t{1} << bits) < data.size()) ++bits;
+    hash_shift_ = 32 - bits;
+    last_seen_.assign(std::size_t{1} << bits, -kWindow - 1);
   }
 
-  // length 3..258 at distance 1..32768.
-  void match(int length, int distance) {
-    const Code& l = length_codes()[static_cast<std::size_t>(length)];
-    put(l.bits, l.count);
-    if (distance != distance_) {
-      int index = 0;
-      while (index + 1 < 30 && kDistanceBase[index + 1] <= distance) ++index;
-      distance_ = distance;
-      distance_code_ = Code{reversed(static_cast<std::uint32_t>(index), 5) |
-                                static_cast<std::uint32_t>(distance - kDistanceBase[index]) << 5,
-                            5 + kDistanceExtra[index]};
+  std::vector<DeflateToken> tokens() {
+    std::vector<DeflateToken> out;
+    out.reserve(data_.size() / 16 + 16);
+    const int end = static_cast<int>(data_.size());
+    int at = 0;
+    while (at < end) {
+      Match match = longest_at(at);
+      // A short match gives way to a longer one a byte on.
+      while (match.length >= 3 && match.length < kLazyBelow && at + 1 < end) {
+        const Match next = longest_at(at + 1);
+        if (next.length <= match.length) break;
+        out.push_back(DeflateToken::literal(data_[static_cast<std::size_t>(at++)]));
+        match = next;
+      }
+      if (match.length >= 3) {
+        add_match(out, match.length, match.distance);
+        at += match.length;
+      } else {
+        out.push_back(DeflateToken::literal(data_[static_cast<std::size_t>(at++)]));
+      }
     }
-    put(distance_code_.bits, distance_code_.count);
+    return out;
+  }
+
+ private:
+  static constexpr int kWindow = 32768;
+  static constexpr int kMaxHashBits = 15;
+  static constexpr int kLazyBelow = 32;
+
+  std::size_t hash_at(int at) const {
+    std::uint32_t four = 0;
+    std::memcpy(&four, data_.data() + at, 4);
+    return (four * 2654435761U) >> hash_shift_;
+  }
+
+  // How many bytes from at on equal those distance before them.
+  int same_bytes(int at, int distance) const {
+    const std::uint8_t* here = data_.data() + at;
+    const std::uint8_t* there = here - distance;
+    const int end = static_cast<int>(data_.size()) - at;
+    int n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; n + 8 <= end; n += 8) {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, here + n, 8);
+        std::memcpy(&b, there + n, 8);
+        if (a != b) return n + std::countr_zero(a ^ b) / 8;
+      }
+    }
+    while (n < end && here[n] == there[n]) ++n;
+    return n;
+  }
+
+  struct Match {
+    int length = 0;
+    int distance = 0;
+  };
+
+  // The longest of the three matches at at (none shorter than 3, a
+  // hashed one not under 4), and at goes into the table.
+  Match longest_at(int at) {
+    Match best;
+    auto consider = [&](int distance, int at_least) {
+      if (distance <= 0 || distance > at) return;
+      const int found = same_bytes(at, distance);
+      if (found >= at_least && found > best.length) best = {found, distance};
+    };
+    consider(up_, 3);
+    if (at > 0 && data_[static_cast<std::size_t>(at)] == data_[static_cast<std::size_t>(at - 1)]) consider(1, 3);
+    if (at + 4 <= static_cast<int>(data_.size())) {
+      const std::size_t slot = hash_at(at);
+      const int back = at - last_seen_[slot];
+      last_seen_[slot] = at;
+      if (back <= kWindow && back != up_ && back != 1) consider(back, 4);
+    }
+    return best;
   }
 
   // A match of any length from 3: in pieces of at most 258, none under 3.
-  void long_match(int length, int distance) {
+  static void add_match(std::vector<DeflateToken>& out, int length, int distance) {
     while (length > 0) {
       int piece = std::min(length, 258);
       if (length - piece > 0 && length - piece < 3) piece = length - 3;
-      match(piece, distance);
+      out.push_back(DeflateToken::match(piece, distance));
       length -= piece;
     }
   }
 
-  void finish() {
-    put(0, 7);  // end of block: code 256, seven zero bits
-    while (count_ > 0) flush_byte();
-  }
-
- private:
-  struct Code {
-    std::uint32_t bits = 0;  // the code reversed, then the extra bits
-    int count = 0;
-  };
-  static constexpr std::array<int, 30> kDistanceBase = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                                                        33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-  static constexpr std::array<int, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-
-  static std::uint32_t reversed(std::uint32_t code, int count) {
-    std::uint32_t out = 0;
-    for (int i = 0; i < count; ++i) out |= ((code >> i) & 1U) << (count - 1 - i);
-    return out;
-  }
-
-  // Bytes 0-143 have eight bits from 0x30, 144-255 nine from 0x190.
-  static const std::array<Code, 256>& literal_codes() {
-    static const std::array<Code, 256> table = [] {
-      std::array<Code, 256> codes{};
-      for (std::uint32_t byte = 0; byte < 256; ++byte) {
-        codes[byte] = byte < 144 ? Code{reversed(0x30 + byte, 8), 8} : Code{reversed(0x190 + byte - 144, 9), 9};
-      }
-      return codes;
-    }();
-    return table;
-  }
-
-  // Lengths 3..258: their code (257..285) and extra bits, in one put each.
-  static const std::array<Code, 259>& length_codes() {
-    static const std::array<Code, 259> table = [] {
-      static constexpr int kBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                        31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-      static constexpr int kExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                         2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-      std::array<Code, 259> codes{};
-      for (int length = 3; length <= 258; ++length) {
-        int index = 0;
-        while (index + 1 < 29 && kBase[index + 1] <= length) ++index;
-        const int symbol = 257 + index;
-        // Symbols 256-279 have seven bits from 0, 280-287 eight from 0xC0.
-        const Code code = symbol < 280 ? Code{reversed(static_cast<std::uint32_t>(symbol - 256), 7), 7}
-                                       : Code{reversed(static_cast<std::uint32_t>(0xC0 + symbol - 280), 8), 8};
-        codes[static_cast<std::size_t>(length)] = Code{
-            code.bits | static_cast<std::uint32_t>(length - kBase[index]) << code.count, code.count + kExtra[index]};
-      }
-      return codes;
-    }();
-    return table;
-  }
-
-  void put(std::uint32_t bits, int count) {
-    pending_ |= static_cast<std::uint64_t>(bits) << count_;
-    count_ += count;
-    if (count_ >= 32) {
-      const char bytes[4] = {static_cast<char>(pending_), static_cast<char>(pending_ >> 8),
-                             static_cast<char>(pending_ >> 16), static_cast<char>(pending_ >> 24)};
-      out_.append(bytes, 4);
-      pending_ >>= 32;
-      count_ -= 32;
-    }
-  }
-  void flush_byte() {
-    out_ += static_cast<char>(pending_ & 0xFF);
-    pending_ >>= 8;
-    count_ = std::max(0, count_ - 8);
-  }
-
-  std::string& out_;
-  int distance_ = 0;  // the last distance and its code with extra bits
-  Code distance_code_;
-  std::uint64_t pending_ = 0;
-  int count_ = 0;
+  std::span<const std::uint8_t> data_;
+  int up_;  // the distance to the row above; 0 when it is out of reach
+  int hash_shift_ = 17;
+  std::vector<int> last_seen_;  // by hash of four bytes: where they were last
 };
-
-// How many bytes from at on equal those above them, up to end.
-int same_run(const std::uint8_t* row, const std::uint8_t* above, int at, int end) {
-  int n = at;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; n + 8 <= end; n += 8) {
-      std::uint64_t a = 0, b = 0;
-      std::memcpy(&a, row + n, 8);
-      std::memcpy(&b, above + n, 8);
-      if (a != b) return n - at + std::countr_zero(a ^ b) / 8;
-    }
-  }
-  while (n < end && row[n] == above[n]) ++n;
-  return n - at;
-}
-
-// One filtered row (its filter byte first) into the stream; above is the
-// row before it, or null for the first.
-void deflate_row(FixedDeflate& deflate, const std::vector<std::uint8_t>& row, const std::uint8_t* above) {
-  const int end = static_cast<int>(row.size());
-  const std::uint8_t* bytes = row.data();
-  int at = 0;
-  while (at < end) {
-    const int up = above != nullptr ? same_run(bytes, above, at, end) : 0;
-    int run = 0;
-    if (at > 0) {
-      while (at + run < end && bytes[at + run] == bytes[at - 1]) ++run;
-    }
-    if (up >= 3 && up >= run) {
-      deflate.long_match(up, end);  // a row's length back: the same column above
-      at += up;
-    } else if (run >= 3) {
-      deflate.long_match(run, 1);
-      at += run;
-    } else {
-      deflate.literal(bytes[at++]);
-    }
-  }
-}
 
 void pack_row(const std::uint8_t* in, std::size_t width, int depth, std::uint8_t* out) {
   if (depth == 8) {
@@ -210,24 +164,16 @@ std::string indexed_png(const IndexedImage& image) {
   if (image.width <= 0 || image.height <= 0) return {};
   const int depth = image.colours <= 16 ? 4 : 8;
   const auto width = static_cast<std::size_t>(image.width);
-  const std::size_t row_bytes = depth == 4 ? (width + 1) / 2 : width;
+  const std::size_t stride = (depth == 4 ? (width + 1) / 2 : width) + 1;
   // Filter 0 (none) on every row: the matches with the row above do what
-  // the Up filter would. Distances reach 32768 bytes at most.
-  const bool up_matches = row_bytes + 1 <= 32768;
-
-  std::string zlib("\x78\x01", 2);  // deflate, 32K window, no dictionary
-  zlib.reserve(row_bytes * static_cast<std::size_t>(image.height) / 8 + 64);
-  FixedDeflate deflate(zlib);
-  std::vector<std::uint8_t> row(row_bytes + 1, 0), above(row_bytes + 1, 0);
-  uLong adler = adler32(0, nullptr, 0);
+  // the Up filter would.
+  std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(image.height));
   for (int y = 0; y < image.height; ++y) {
-    pack_row(image.pixels.data() + static_cast<std::size_t>(y) * width, width, depth, row.data() + 1);
-    adler = adler32(adler, row.data(), static_cast<uInt>(row.size()));
-    deflate_row(deflate, row, y > 0 && up_matches ? above.data() : nullptr);
-    row.swap(above);
+    std::uint8_t* row = rows.data() + static_cast<std::size_t>(y) * stride;
+    row[0] = 0;
+    pack_row(image.pixels.data() + static_cast<std::size_t>(y) * width, width, depth, row + 1);
   }
-  deflate.finish();
-  append_be32(zlib, static_cast<std::uint32_t>(adler));
+  const std::string zlib = zlib_stream(rows, PictureMatcher(rows, stride).tokens());
 
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string header;

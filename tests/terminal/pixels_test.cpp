@@ -128,21 +128,27 @@ TEST(KittyGraphics, Base64OfEveryTailLength) {
 
 // The PNG writer's own deflate: runs and repeated rows of every length
 // around the codes' edges (3, 258, 259, 260, ...), odd widths, 256 colours,
-// and rows too long for a match with the row above.
+// rows too long for a match with the row above, pieces repeated along the
+// row (as a glyph's in many cells) and noise over many blocks.
 TEST(IndexedPng, DecodesToTheImageForEveryShapeOfRun) {
   struct Case {
     const char* name;
     int width, height, colours;
-    int run;  // pixels of one colour in a row before the pattern changes
-  } const kCases[] = {{"one pixel", 1, 1, 16, 1},
-                      {"odd width, noise", 7, 5, 16, 1},
-                      {"runs of 3", 61, 9, 16, 3},
-                      {"runs at the longest match", 516, 4, 16, 516},
-                      {"one past it", 519, 3, 16, 519},
-                      {"two past it", 520, 3, 16, 520},
-                      {"mode 13h noise", 333, 7, 256, 1},
-                      {"mode 13h runs", 640, 6, 256, 37},
-                      {"rows past the window", 33000, 3, 256, 9}};
+    int run;     // pixels of one colour in a row before the pattern changes
+    int period;  // 0, or: pixels repeat those this far to the left, but in every fourth stretch
+  } const kCases[] = {{"one pixel", 1, 1, 16, 1, 0},
+                      {"odd width, noise", 7, 5, 16, 1, 0},
+                      {"runs of 3", 61, 9, 16, 3, 0},
+                      {"runs at the longest match", 516, 4, 16, 516, 0},
+                      {"one past it", 519, 3, 16, 519, 0},
+                      {"two past it", 520, 3, 16, 520, 0},
+                      {"mode 13h noise", 333, 7, 256, 1, 0},
+                      {"mode 13h runs", 640, 6, 256, 37, 0},
+                      {"rows past the window", 33000, 3, 256, 9, 0},
+                      {"cells repeated along the row", 1440, 40, 16, 2, 18},
+                      {"glyph pieces, odd period", 723, 30, 16, 1, 9},
+                      {"noise over many blocks", 1440, 64, 16, 1, 0},
+                      {"mode 13h noise over many blocks", 640, 120, 256, 1, 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     IndexedImage image;
@@ -158,7 +164,9 @@ TEST(IndexedPng, DecodesToTheImageForEveryShapeOfRun) {
       // Every other row repeats the one above, as a scaled picture's do.
       for (int x = 0; x < c.width; ++x) {
         const bool repeat = y % 2 == 1 && y != 3;
-        image.pixels.push_back(repeat ? image.pixels[image.pixels.size() - static_cast<std::size_t>(c.width)]
+        const bool periodic = c.period > 0 && x >= c.period && (x / c.period) % 4 != 0;
+        image.pixels.push_back(repeat     ? image.pixels[image.pixels.size() - static_cast<std::size_t>(c.width)]
+                               : periodic ? image.pixels[image.pixels.size() - static_cast<std::size_t>(c.period)]
                                : x % c.run == 0 || c.run == 1
                                    ? static_cast<std::uint8_t>(random() % static_cast<unsigned>(c.colours))
                                    : image.pixels.back());
