@@ -20,11 +20,13 @@
 // The page's side (web/page/page.js) keeps the key queue, the
 // canvas and the list of downloads on Module.lumo.
 
-// RGBA pixels of the rectangle at (x, y) of the picture (720x400 or 640x400).
+// RGBA pixels of the rectangle at (x, y) of the picture (720x400 or 640x400);
+// changed: the display changed since the last picture (not only the
+// blinking cells' phase).
 EM_JS(void, lumo_show_pixels, (const std::uint8_t* rgba, int x, int y, int width, int height, int picture_width,
-                               int picture_height),
+                               int picture_height, int changed),
       { Module.lumo.showPixels(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height, picture_width,
-                               picture_height); });
+                               picture_height, changed != 0); });
 
 // The cursor's underline at (x, y) of the picture, width x height, as RGBA
 // lit and dark (the cell's own pixels there); width 0: no cursor (mode
@@ -100,8 +102,10 @@ void WebHost::present_at(std::int64_t now) {
     drawn_state_ = save_screen_state(*display_, phase);
     rgba_.resize(static_cast<std::size_t>(changed.w) * changed.h * 4);
     copy_rgba(picture_, changed, rgba_.data());
-    lumo_show_pixels(rgba_.data(), changed.x, changed.y, changed.w, changed.h, picture_.width(), picture_.height());
+    lumo_show_pixels(rgba_.data(), changed.x, changed.y, changed.w, changed.h, picture_.width(), picture_.height(),
+                     display_->generation() != drawn_generation_ ? 1 : 0);
   }
+  drawn_generation_ = display_->generation();
   show_cursor();
 }
 

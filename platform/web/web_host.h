@@ -74,7 +74,8 @@ class WebHost : public WaitLoopHost {
   std::set<std::string> files_at_start_;
   std::set<std::string> offered_;
   VgaPicture picture_;
-  std::int64_t drawn_at_us_ = 0;  // when present() drew last
+  std::int64_t drawn_at_us_ = 0;        // when present() drew last
+  std::uint64_t drawn_generation_ = 0;  // the display's generation then
   std::vector<std::uint8_t> drawn_state_;
   std::vector<std::uint8_t> rgba_;
   // The cursor as the page has it: its rectangle of the picture (empty:

@@ -101,7 +101,8 @@ test('the first screens on the canvas are the pictures the native build draws, p
 });
 
 test('screenshots of the page show the native picture, the cursor lit and dark', async () => {
-  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
+  // The cursor blinks on however long the screenshots take (no rest).
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url + '?blink-timeout=Infinity');
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');
   await page.waitForFunction((readStateSource) => eval(readStateSource)()[80 * 25 * 2 + 5] === 1, `(${readState})`);
   // The two phases differ in the cursor's cell: a screenshot shows one of

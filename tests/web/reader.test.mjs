@@ -139,7 +139,8 @@ test('the on-screen keys send the keyboard\'s PC keys, and a desktop shows none'
 });
 
 test('the screen\'s text beside the canvas: the menu\'s entries, the bar after a Down, an article\'s page, for screen readers too', async () => {
-  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url);
+  // The cursor blinks on however long the test takes (no rest).
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url + '?blink-timeout=Infinity');
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');
   await waitForTextOfScreen(page);
   // While the screen stands, the cursor's blink alone: no line is sent again.
@@ -311,6 +312,38 @@ test('a quiet tab: the cursor stands lit, with no timer for its edges, while the
   // Keys still reach it after all that.
   await press(page, 'Enter');
   await waitForKeyWait(page, 'a word from the editor');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('left alone, the focused cursor comes to rest lit with no timer, and a key or a change of focus blinks it again', async () => {
+  // The rest after 1 s of nothing instead of 10.
+  const { page, context, errors } = await openMagazine(shared.browser, shared.site.url + '?blink-timeout=1');
+  await waitForKeyWait(page, 'Use Coursor UP & DOWN');
+  const cursorState = () => page.evaluate(() => ({ lit: Module.lumo.cursorLit, blinking: Module.lumo.cursorBlinking,
+    resting: Module.lumo.cursorResting, edges: Module.lumo.cursorEdges, frames: Module.lumo.frames }));
+  const stirs = {
+    'a key that changes nothing on the screen (a lone Shift)': () => press(page, 'Shift'),
+    'the focus on a field and back': async () => {
+      await page.locator('aside input').focus();
+      await page.waitForFunction(() => !Module.lumo.focused);
+      await page.locator('#screen').focus();
+    },
+  };
+  await page.evaluate(() => document.querySelector('aside').append(document.createElement('input')));
+  for (const [stir, act] of Object.entries(stirs)) {
+    await page.waitForFunction(() => Module.lumo.cursorResting, null, { timeout: 30000 });
+    const rest = await cursorState();
+    assert.deepEqual([rest.lit, rest.blinking], [true, false], `at rest before ${stir}`);
+    // Eight of the cursor's edges would pass meanwhile.
+    await page.waitForTimeout(1000);
+    assert.deepEqual(await cursorState(), rest, `the cursor changed at rest, before ${stir}`);
+    await act();
+    // It blinks again: lit, dark, lit.
+    await page.waitForFunction((edges) => Module.lumo.cursorEdges >= edges + 2, rest.edges, { timeout: 30000 });
+    assert.equal((await cursorState()).frames, rest.frames, `the screen was drawn again after ${stir}`);
+  }
+  await page.waitForFunction(() => Module.lumo.cursorResting, null, { timeout: 30000 });
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -33,6 +33,7 @@
   function queueKey(key, code, shift, ctrl, alt) {
     keyEvents.push(String((shift ? 1 : 0) | (ctrl ? 2 : 0) | (alt ? 4 : 0)) + key + '\n' + code);
     ++lumo.keysSent;
+    stirred();
     if (wake) wake();
   }
 
@@ -71,6 +72,7 @@
   // visible tab).
   let windowFocused = true;  // the browser's window has the system's focus
   function attentionChanged() {
+    stirredMs = performance.now();
     lumo.focused = windowFocused && !takesText(document.activeElement);
     lumo.visible = document.visibilityState === 'visible';
     blinkCursor();
@@ -89,15 +91,33 @@
   const kUsPerSecond = 1e6, kVgaFramesPerSecond = 70, kCursorFrames = 8;
   const frameAt = (us) => Math.floor(us * kVgaFramesPerSecond / kUsPerSecond);
   const frameStartUs = (frame) => Math.ceil(frame * kUsPerSecond / kVgaFramesPerSecond);
+  // As a desktop's text caret, it also stops blinking and stands lit (at
+  // rest) once the reader has left the page alone for a while: no key, no
+  // change of the screen, no change of where the reader looks for 10 s (or
+  // the seconds of the page's `?blink-timeout=`); the next of them
+  // blinks it again. Each edge costs Chromium a frame (docs/web.md).
+  const blinkTimeoutMs = (() => {
+    const seconds = Number(new URLSearchParams(location.search).get('blink-timeout'));
+    return seconds > 0 ? seconds * 1000 : 10000;
+  })();
+  let stirredMs = performance.now();  // the last key, change of the screen or of where the reader looks
+  function stirred() {
+    stirredMs = performance.now();
+    if (lumo.cursorResting) blinkCursor();
+  }
   let cursor = null;  // { lit, dark: ImageData } while the screen has a cursor
   let cursorTimer = null;
   function blinkCursor() {
     if (cursorTimer !== null) clearTimeout(cursorTimer);
     cursorTimer = null;
     lumo.cursorBlinking = false;
+    lumo.cursorResting = false;
     if (!cursor) return;
-    const blinking = lumo.focused && lumo.visible && !lumo.ended;
-    const nowUs = Math.floor(performance.now() * 1000);  // as the program reads it
+    const nowMs = performance.now();
+    const restMs = stirredMs + blinkTimeoutMs;
+    lumo.cursorResting = lumo.focused && lumo.visible && !lumo.ended && nowMs >= restMs;
+    const blinking = lumo.focused && lumo.visible && !lumo.ended && !lumo.cursorResting;
+    const nowUs = Math.floor(nowMs * 1000);  // as the program reads it
     const frame = frameAt(nowUs);
     const lit = !blinking || Math.floor(frame / kCursorFrames) % 2 === 0;
     if (lit !== lumo.cursorLit) {
@@ -107,10 +127,11 @@
     }
     lumo.cursorBlinking = blinking;
     if (!blinking) return;
-    // Whole milliseconds rounded up: a timer's delay is truncated, and one
-    // that fires early would find the old phase.
-    const edgeUs = frameStartUs((Math.floor(frame / kCursorFrames) + 1) * kCursorFrames);
-    cursorTimer = setTimeout(blinkCursor, Math.ceil(edgeUs / 1000 - performance.now()));
+    // The next edge, or the rest if it comes first. Whole milliseconds
+    // rounded up: a timer's delay is truncated, and one that fires early
+    // would find the old phase.
+    const edgeMs = frameStartUs((Math.floor(frame / kCursorFrames) + 1) * kCursorFrames) / 1000;
+    cursorTimer = setTimeout(blinkCursor, Math.ceil(Math.min(edgeMs, restMs) - performance.now()));
   }
   canvas.addEventListener('pointerdown', () => { canvas.focus(); startAudio(); });
   // A click elsewhere (a download, the page's text) gives the focus back to
@@ -202,8 +223,10 @@
     ended: false,
     exitCode: null,
     // The picture is 720x400 in text mode and 640x400 in mode 13h; the
-    // canvas keeps its 4:3 on the page either way.
-    showPixels(rgba, x, y, width, height, pictureWidth, pictureHeight) {
+    // canvas keeps its 4:3 on the page either way. changed: the display
+    // changed (not only the blinking cells' phase).
+    showPixels(rgba, x, y, width, height, pictureWidth, pictureHeight, changed) {
+      if (changed) stirred();
       if (canvas.width !== pictureWidth || canvas.height !== pictureHeight) {
         canvas.width = pictureWidth;
         canvas.height = pictureHeight;
@@ -218,6 +241,7 @@
     // its pixels lit and dark (RGBA); width 0 while the screen has none.
     showCursor(x, y, width, height, lit, dark, pictureWidth, pictureHeight) {
       lumo.cursorLit = null;
+      stirredMs = performance.now();
       if (width === 0) {
         cursor = null;
         cursorCanvas.hidden = true;
@@ -242,6 +266,7 @@
     cursorLit: null,  // the cursor's phase as shown (null: no cursor)
     cursorEdges: 0,  // its phase changes shown (the tests count them)
     cursorBlinking: false,  // a timer waits for the cursor's next edge
+    cursorResting: false,  // it stands lit for want of the reader's doing (the tests and the benchmark wait for it)
     waitingForKey: false,  // the program waits in a key poll now
     focused: false,
     visible: document.visibilityState === 'visible',
