@@ -3,9 +3,11 @@
 #   - clang-tidy (.clang-tidy) over every project source the build compiles
 #     (with the build's compile_commands.json) but the GoogleTest cases,
 #     *_test.cpp: they are most of the time and the fewest findings, and the
-#     stage has five minutes on two cores; the headers only those cases
+#     stage has five minutes on two cores; a few sources of one target in
+#     one parse (scripts/lint_sources.py); the headers only those cases
 #     include (fixtures) are checked through one case each, their own lines
-#     alone; every header the filter must see is seen (a planted finding);
+#     alone; every header the filter must see is seen, also by a group (a
+#     planted finding);
 #   - clang-format (.clang-format) over the lines changed since the style was
 #     set down (the last commit that touched .clang-format), so code written
 #     before keeps its layout and new code follows the style.
@@ -38,9 +40,10 @@ status=0
 root=$(pwd)
 grep -o '"file": "[^"]*"' "$build/compile_commands.json" | sed 's/^"file": "//; s/"$//' |
   sed -n "s|^$root/||p" | sort -u > "$out.files"
-git ls-files '*.cpp' ':!:*_test.cpp' | sort | comm -12 - "$out.files" | sed "s|^|$root/|" |
-  xargs -P "$(nproc)" -n 2 sh -c '"$@" 2>/dev/null || [ $? -lt 128 ] || echo "$*: error: clang-tidy crashed"' \
-    sh $tidy -p "$build" --quiet > "$out"
+# A few sources of one target are checked in one parse (lint_sources.py
+# says why and how a finding is still one of the source alone).
+git ls-files '*.cpp' ':!:*_test.cpp' | sort | comm -12 - "$out.files" |
+  python3 scripts/lint_sources.py $tidy "$build" "$build/lint" "$(nproc)" > "$out"
 # Headers that only test cases include (fixtures): each checked through one
 # case that includes it, its findings in the header alone counted. The
 # build's own record of what each source includes says which.
@@ -63,13 +66,14 @@ done < "$out.fixtures" | xargs -P "$(nproc)" -n 2 sh -c \
   $tidy "$build" >> "$out"
 if grep -q ': \(warning\|error\):' "$out"; then
   cat "$out"
-  echo "lint: clang-tidy: $(grep -c ': \(warning\|error\):' "$out") finding(s)" >&2
+  echo "lint: clang-tidy: $(grep ': \(warning\|error\):' "$out" | sort -u | wc -l) finding(s)" >&2
   status=1
 fi
 
 # The header filter sees every header: each one git tracks matches it, and
-# a finding planted in a nested header (through a file system overlay, the
-# tree untouched) is reported.
+# findings planted in a nested header and in its source (through a file
+# system overlay, the tree untouched) are reported, by the source alone and
+# by its group (where the source is an included file too).
 filter=$(sed -n "s/^HeaderFilterRegex: *'\(.*\)'$/\1/p" .clang-tidy)
 unseen=$(git ls-files '*.h' | sed "s|^|$root/|" | grep -Ev "$filter" || true)
 if [ -n "$unseen" ]; then
@@ -77,15 +81,25 @@ if [ -n "$unseen" ]; then
   echo "lint: HeaderFilterRegex in .clang-tidy leaves out the headers above" >&2
   status=1
 fi
-planted=platform/terminal/key_decoder.h
+planted=platform/terminal/key_decoder
 mkdir -p "$build/lint-planted"
-{ cat "$planted"; echo 'inline int lint_planted(int x) { if (x = 2) return 1; return 0; }'; } \
-  > "$build/lint-planted/key_decoder.h"
-printf '{ "version": 0, "use-external-names": false, "roots": [ { "name": "%s", "type": "file", "external-contents": "%s" } ] }\n' \
-  "$root/$planted" "$(cd "$build" && pwd)/lint-planted/key_decoder.h" > "$build/lint-planted/overlay.yaml"
-if ! $tidy -p "$build" --quiet --vfsoverlay="$build/lint-planted/overlay.yaml" "${planted%.h}.cpp" 2>/dev/null |
-    grep -q "^$root/$planted:.*warning:.*bugprone-assignment-in-if-condition"; then
-  echo "lint: clang-tidy did not report the finding planted in $planted: headers go unchecked" >&2
+roots=
+for file in $planted.h $planted.cpp; do
+  copy=$(cd "$build" && pwd)/lint-planted/$(basename "$file")
+  { cat "$file"; echo "inline int lint_planted_${file##*.}(int x) { if (x = 2) return 1; return 0; }"; } > "$copy"
+  roots="$roots${roots:+, }{ \"name\": \"$root/$file\", \"type\": \"file\", \"external-contents\": \"$copy\" }"
+done
+echo "{ \"version\": 0, \"use-external-names\": false, \"roots\": [ $roots ] }" > "$build/lint-planted/overlay.yaml"
+reported() { grep -q "^$root/$1:.*warning:.*bugprone-assignment-in-if-condition" "$out.planted"; }
+$tidy -p "$build" --quiet --vfsoverlay="$build/lint-planted/overlay.yaml" $planted.cpp > "$out.planted" 2>/dev/null || true
+if ! reported $planted.h; then
+  echo "lint: clang-tidy did not report the finding planted in $planted.h: headers go unchecked" >&2
+  status=1
+fi
+group=$(grep " $root/$planted.cpp" "$build/lint/groups" | cut -d' ' -f1)
+$tidy -p "$build/lint" --quiet --vfsoverlay="$build/lint-planted/overlay.yaml" "$group" > "$out.planted" 2>/dev/null || true
+if [ "${group%.cpp}" = "$root/$planted" ] || ! reported $planted.h || ! reported $planted.cpp; then
+  echo "lint: the group of $planted.cpp ($group) did not report the findings planted in it and its header" >&2
   status=1
 fi
 

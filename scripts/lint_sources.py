@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Runs clang-tidy over the given sources, a few at a time in one parse.
+
+Nearly all of clang-tidy's time on one of our sources goes to matching its
+checks against the standard library's headers, whose findings are then
+dropped; our own code costs little. So sources that the build compiles
+with the same command are checked together: a generated group file
+includes up to GROUP of them, and clang-tidy parses and matches the
+standard headers once for the lot. The group's own configuration (beside
+it in OUT_DIR) is .clang-tidy's, with the header filter taking the member
+sources too. A group with any finding, or one that does not compile (two
+members' file-local names may clash), is checked again source by source,
+and those runs' findings are the ones printed: a finding is always one
+that the source shows on its own.
+
+  lint_sources.py TIDY BUILD_DIR OUT_DIR JOBS < SOURCES   (one path a line)
+
+Prints the findings (and crashes) on standard output, nothing when clean;
+OUT_DIR/groups lists each group file and its sources.
+"""
+import collections
+import concurrent.futures
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+GROUP = 8
+
+
+def command_key(entry):
+    """The compile command without its source and output, and the target
+    it builds (from the output's folder): equal keys compile alike, and
+    programs of the same flags (each with its main) stay apart."""
+    args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    key, target, rest = [], "", iter(args)
+    for arg in rest:
+        if arg == "-o":
+            target = re.sub(r"(\.dir)/.*", r"\1", next(rest, ""))
+        elif arg not in ("-c", entry["file"]):
+            key.append(arg)
+    return entry["directory"], target, tuple(key)
+
+
+def group_config(out_dir):
+    """.clang-tidy with a header filter that also takes .cpp files, for the
+    groups; it fails loudly if the filter's form changed."""
+    with open(".clang-tidy", encoding="utf-8") as f:
+        config = f.read()
+    grouped, count = re.subn(r"^(HeaderFilterRegex: *'.*)\\\.h\$'$", r"\1\\.(h|cpp)$'", config,
+                             flags=re.MULTILINE)
+    if count != 1:
+        sys.exit("lint: .clang-tidy's HeaderFilterRegex does not end in \\.h$: groups cannot see their sources")
+    with open(os.path.join(out_dir, ".clang-tidy"), "w", encoding="utf-8") as f:
+        f.write(grouped)
+
+
+def tidy(tidy_bin, out_dir, path):
+    """clang-tidy over one file of OUT_DIR's compile database: (findings, output)."""
+    run = subprocess.run([tidy_bin, "-p", out_dir, "--quiet", path], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True, check=False)
+    output = run.stdout
+    if run.returncode < 0 or run.returncode >= 128:
+        output += f"{path}: error: clang-tidy crashed\n"
+    return re.search(r": (warning|error):", output) is not None, output
+
+
+def main():
+    tidy_bin, build_dir, out_dir, jobs = sys.argv[1:5]
+    sources = [os.path.abspath(line.strip()) for line in sys.stdin if line.strip()]
+    os.makedirs(out_dir, exist_ok=True)
+    out_dir = os.path.abspath(out_dir)
+    with open(os.path.join(build_dir, "compile_commands.json"), encoding="utf-8") as f:
+        database = json.load(f)
+    # One command a source (a source built into several targets, such as
+    # the fuzz targets' shared main, is checked once).
+    command = {}
+    for entry in database:
+        path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+        command.setdefault(path, entry)
+    by_key = collections.defaultdict(list)
+    for source in sources:
+        by_key[command_key(command[source])].append(source)
+
+    entries, groups = [], []
+    for (directory, _, key), members in sorted(by_key.items()):
+        members.sort()
+        for start in range(0, len(members), GROUP):
+            chunk = members[start:start + GROUP]
+            if len(chunk) == 1:
+                groups.append((chunk[0], chunk))
+                continue
+            path = os.path.join(out_dir, f"group-{len(groups)}.cpp")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("// Sources checked in one parse (scripts/lint_sources.py).\n")
+                f.writelines(f'#include "{member}"  // NOLINT(bugprone-suspicious-include)\n'
+                             for member in chunk)
+            entries.append({"directory": directory, "file": path,
+                            "command": shlex.join(key + ("-c", path))})
+            groups.append((path, chunk))
+    for source in sources:
+        entries.append({"directory": command[source]["directory"], "file": source,
+                        "command": shlex.join(command_key(command[source])[2] + ("-c", source))})
+    with open(os.path.join(out_dir, "compile_commands.json"), "w", encoding="utf-8") as f:
+        json.dump(entries, f, indent=1)
+    with open(os.path.join(out_dir, "groups"), "w", encoding="utf-8") as f:
+        f.writelines(f"{path} {' '.join(members)}\n" for path, members in groups)
+    group_config(out_dir)
+
+    with concurrent.futures.ThreadPoolExecutor(int(jobs)) as pool:
+        results = list(pool.map(lambda g: tidy(tidy_bin, out_dir, g[0]), groups))
+        again = [m for (path, members), (found, _) in zip(groups, results) if found and len(members) > 1
+                 for m in members]
+        alone = dict(zip(again, pool.map(lambda s: tidy(tidy_bin, out_dir, s), again)))
+    # A header's finding, reported by each source that includes it, once.
+    printed = set()
+    for (path, members), (found, output) in zip(groups, results):
+        if not found:
+            continue
+        for text in [output] if len(members) == 1 else [alone[m][1] for m in members]:
+            for finding in re.split(r"\n(?=\S+:\d+:\d+: (?:warning|error):)", text.rstrip("\n")):
+                if finding and finding not in printed:
+                    printed.add(finding)
+                    sys.stdout.write(finding + "\n")
+
+
+if __name__ == "__main__":
+    main()
