@@ -37,9 +37,8 @@ Figures measure(lumo::PixelMode mode, lumo::CellPixels cell) {
   lumo::Viewer viewer(rt);
   lumo::PixelRenderer renderer(mode, cell);
   std::size_t sent = 0;
-  host.set_present_hook([&](const lumo::Display& display, std::int64_t now_us) {
-    sent += renderer.frame(display, lumo::vga_phase_at(now_us)).size();
-  });
+  host.set_present_hook(
+      [&](const lumo::Display& display, std::int64_t now_us) { sent += renderer.frame(display, now_us, {}).size(); });
   Figures figures;
   int key_waits = 0;
   std::size_t mark = 0;
@@ -57,11 +56,11 @@ Figures measure(lumo::PixelMode mode, lumo::CellPixels cell) {
       case 6: {
         figures.page_turn = sent - mark;
         constexpr int kRounds = 50;
-        const lumo::VgaPhase phase = lumo::vga_phase_at(host.now_us());
+        const std::int64_t now_us = host.now_us();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kRounds; ++i) {
           renderer.invalidate();
-          figures.full = renderer.frame(machine.display, phase).size();
+          figures.full = renderer.frame(machine.display, now_us, {}).size();
         }
         figures.encode_ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kRounds;

@@ -12,6 +12,12 @@ namespace {
 constexpr CellRect kWholeScreen{0, 0, Display::kRows, Display::kCols};
 // Image ids above the query's own (31) and below kitty's 32-bit limit.
 constexpr std::uint32_t kFirstImageId = 100;
+// Kitty's layers: the still picture, the blinking cells over it, the cursor
+// over them.
+constexpr int kBlinkLayer = 1;
+constexpr int kCursorLayer = 2;
+// The phase the still picture is drawn in under kitty's animations.
+constexpr VgaPhase kAllLit{true, true};
 
 void append_move(std::string& out, int row, int col) {
   out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(col + 1) + 'H';
@@ -56,7 +62,11 @@ std::vector<Placed> kitty_after_scroll(std::vector<Placed> placed, int top, int 
 }  // namespace
 
 PixelRenderer::PixelRenderer(PixelMode mode, CellPixels cell)
-    : mode_(mode), cell_(cell), picture_(vga_cell_width_for(cell)), next_id_(kFirstImageId) {}
+    : mode_(mode),
+      cell_(cell),
+      picture_(vga_cell_width_for(cell)),
+      phase_picture_(vga_cell_width_for(cell)),
+      next_id_(kFirstImageId) {}
 
 void PixelRenderer::set_terminal_size(int cols, int rows) {
   const int row = std::max(0, (rows - Display::kRows) / 2), col = std::max(0, (cols - Display::kCols) / 2);
@@ -67,7 +77,15 @@ void PixelRenderer::set_terminal_size(int cols, int rows) {
   invalidate();
 }
 
-void PixelRenderer::invalidate() { sent_valid_ = false; }
+void PixelRenderer::invalidate() {
+  sent_valid_ = false;
+  animation_key_.reset();
+}
+
+void PixelRenderer::set_kitty_animation(bool on) {
+  kitty_animation_ = on;
+  invalidate();
+}
 
 std::vector<CellRect> PixelRenderer::changed_rects(const std::vector<std::uint8_t>& before,
                                                    const std::vector<std::uint8_t>& after, int cell_width,
@@ -112,11 +130,13 @@ std::vector<CellRect> PixelRenderer::changed_rects(const std::vector<std::uint8_
   return rects;
 }
 
-bool PixelRenderer::phase_edges_matter(const Display& display) {
-  return VgaPicture::has_blinking_cells(display) || cursor_shows(display);
+PixelRenderer::Follows PixelRenderer::edges_sent(const Display& display) const {
+  if (mode_ == PixelMode::kitty && kitty_animation_) return {};
+  return Follows{cursor_shows(display), VgaPicture::has_blinking_cells(display)};
 }
 
 bool PixelRenderer::cursor_shows(const Display& display) {
+  if (display.in_graphics_mode()) return false;
   const int row = display.cursor_row() - 1, col = display.cursor_col() - 1;
   if (row < 0 || row >= Display::kRows || col < 0 || col >= Display::kCols) return false;
   const Cell& cell = display.cells()[static_cast<std::size_t>(row * Display::kCols + col)];
@@ -261,6 +281,7 @@ bool PixelRenderer::kitty_scrolls_cleanly(const Scroll& scroll) const {
 }
 
 void PixelRenderer::send_scrolled(std::string& out, const Scroll& scroll, PixelRect changed) {
+  if (mode_ == PixelMode::kitty) delete_animations_within(out, scroll.top, scroll.rows);
   const int top = origin_row_ + scroll.top;
   out += "\x1b[" + std::to_string(top + 1) + ';' + std::to_string(top + scroll.rows) + 'r';
   out += "\x1b[" + std::to_string(std::abs(scroll.by)) + (scroll.by > 0 ? 'S' : 'T');
@@ -290,19 +311,33 @@ void PixelRenderer::send_changes_around(std::string& out, PixelRect changed, con
   }
 }
 
-std::string PixelRenderer::frame(const Display& display, VgaPhase phase) {
+VgaPhase PixelRenderer::still_phase(std::int64_t now_us, Attention attention) const {
+  return mode_ == PixelMode::kitty && kitty_animation_ ? kAllLit : shown_phase(now_us, attention);
+}
+
+std::string PixelRenderer::frame(const Display& display, std::int64_t now_us, Attention attention) {
   std::string out;
-  bool whole = !sent_valid_ || placed_.size() > kMaxKittyImages;
+  bool whole = !sent_valid_;
   if (whole) picture_.invalidate();
-  const PixelRect changed = picture_.update(display, phase);
+  const PixelRect changed = picture_.update(display, still_phase(now_us, attention));
   whole = whole || sent_.size() != picture_.pixels().size();  // text mode to mode 13h or back
   // New DAC colours under the same indices (a fade): every pixel looks new.
   whole = whole || sent_palette_ != picture_.palette();
-  if (!whole && changed.empty()) return out;
-  out += "\x1b[?2026h";
+  if (whole || !changed.empty()) send_changes(out, whole, changed);
+  if (mode_ == PixelMode::kitty && kitty_animation_) {
+    const AnimationKey key{display.cursor_row(), display.cursor_col(), attention.focused};
+    if (whole || !changed.empty() || animation_key_ != key) update_animations(out, display, now_us, attention);
+    animation_key_ = key;
+  }
+  if (out.empty()) return out;
+  return "\x1b[?2026h" + out + "\x1b[?2026l";
+}
+
+void PixelRenderer::send_changes(std::string& out, bool whole, PixelRect changed) {
   if (!sent_valid_) {
-    if (mode_ == PixelMode::kitty && !placed_.empty()) out += kitty_delete_all();
+    if (mode_ == PixelMode::kitty && (!placed_.empty() || !animations_.empty())) out += kitty_delete_all();
     placed_.clear();
+    animations_.clear();
     out += "\x1b[0m\x1b[2J";  // the cells around the picture, too
   }
   if (whole) {
@@ -323,6 +358,8 @@ std::string PixelRenderer::frame(const Display& display, VgaPhase phase) {
     } else {
       for (const CellRect& rect : rects) send_rect(out, rect);
     }
+    // Too many lying on top of each other: the whole picture over them, and they go.
+    if (placed_.size() > kMaxKittyImages) send_rect(out, kWholeScreen);
   }
   // Only the changed lines differ (a scroll's region lies among them).
   if (whole) {
@@ -335,15 +372,147 @@ std::string PixelRenderer::frame(const Display& display, VgaPhase phase) {
                 static_cast<std::size_t>(changed.h) * line);
   }
   sent_valid_ = true;
-  out += "\x1b[?2026l";
+}
+
+bool PixelRenderer::Animation::same_as(const Animation& other) const {
+  if (cells != other.cells || follows != other.follows) return false;
+  for (std::size_t look = 0; look < looks.size(); ++look) {
+    if (looks[look].pixels != other.looks[look].pixels) return false;
+  }
+  return true;
+}
+
+std::vector<PixelRenderer::AnimationFrame> PixelRenderer::animation_frames(Follows follows, std::int64_t now_us) {
+  if (!follows.cursor && !follows.blink) return {};
+  // The edges: the cursor's every 8 VGA frames, the blinking cells' alone
+  // every 16; 14 or 28 of them make a loop of whole milliseconds.
+  const int edges = follows.cursor && follows.blink ? 28 : 14;
+  const std::int64_t loop_us =
+      std::int64_t{edges} * (follows.cursor ? kVgaCursorFrames : kVgaBlinkFrames) * 1'000'000 / kVgaFramesPerSecond;
+  const auto next_edge = [&](std::int64_t at) {
+    return follows.cursor ? next_vga_phase_change_us(at) : next_vga_blink_change_us(at);
+  };
+  const auto look_at = [&](std::int64_t at) {
+    const VgaPhase phase = vga_phase_at(at);
+    return (follows.cursor && !phase.cursor_lit ? 1 : 0) | (follows.blink && !phase.blink_lit ? 2 : 0);
+  };
+  // Milliseconds from now, rounded: the gaps add up to the loop exactly.
+  const auto ms = [&](std::int64_t at) { return static_cast<int>((at - now_us + 500) / 1000); };
+  // From now to the next edge, edge to edge, and from the loop's last edge
+  // on to now again (the same look as the first).
+  std::vector<AnimationFrame> frames;
+  std::int64_t from = now_us;
+  for (int edge = 0; edge <= edges; ++edge) {
+    const std::int64_t to = edge < edges ? next_edge(from) : now_us + loop_us;
+    if (const int gap = ms(to) - ms(from); gap > 0) frames.push_back(AnimationFrame{look_at(from), gap});
+    from = to;
+  }
+  return frames;
+}
+
+std::vector<PixelRenderer::Animation> PixelRenderer::wanted_animations(const Display& display, Attention attention) {
+  std::vector<Animation> out;
+  if (display.in_graphics_mode()) return out;
+  const bool blinking = VgaPicture::has_blinking_cells(display);
+  const bool cursor = attention.focused && cursor_shows(display);
+  if (!blinking && !cursor) return out;
+  // picture_ holds every look lit; the others come from phase_picture_.
+  std::optional<Animation> cursor_cell;
+  if (cursor) {
+    const Cell& cell =
+        display
+            .cells()[static_cast<std::size_t>((display.cursor_row() - 1) * Display::kCols + display.cursor_col() - 1)];
+    cursor_cell = Animation{0,
+                            CellRect{display.cursor_row() - 1, display.cursor_col() - 1, 1, 1},
+                            Follows{true, blinking && (cell.attr & 0x80) != 0},
+                            {}};
+    cursor_cell->looks[0] = scale_cells(picture_, cursor_cell->cells, cell_);
+  }
+  if (blinking) {
+    phase_picture_.update(display, VgaPhase{false, true});
+    const PixelRect all{0, 0, picture_.width(), picture_.height()};
+    // A row a group at most: a change of one cell sends its row's group again.
+    for (const CellRect& rects :
+         changed_rects(picture_.pixels(), phase_picture_.pixels(), picture_.width() / Display::kCols, all)) {
+      for (int row = rects.row; row < rects.row + rects.rows; ++row) {
+        const CellRect rect{row, rects.col, 1, rects.cols};
+        Animation animation{0, rect, Follows{false, true}, {}};
+        animation.looks[0] = scale_cells(picture_, rect, cell_);
+        animation.looks[2] = scale_cells(phase_picture_, rect, cell_);
+        out.push_back(std::move(animation));
+      }
+    }
+    if (cursor_cell && cursor_cell->follows.blink)
+      cursor_cell->looks[2] = scale_cells(phase_picture_, cursor_cell->cells, cell_);
+  }
+  if (cursor_cell) {
+    phase_picture_.update(display, VgaPhase{true, false});
+    cursor_cell->looks[1] = scale_cells(phase_picture_, cursor_cell->cells, cell_);
+    if (cursor_cell->follows.blink) {
+      phase_picture_.update(display, VgaPhase{false, false});
+      cursor_cell->looks[3] = scale_cells(phase_picture_, cursor_cell->cells, cell_);
+    }
+    out.push_back(std::move(*cursor_cell));
+  }
   return out;
+}
+
+void PixelRenderer::update_animations(std::string& out, const Display& display, std::int64_t now_us,
+                                      Attention attention) {
+  std::vector<Animation> wanted = wanted_animations(display, attention);
+  // Those still wanted go on running (they keep the card's phase); the rest go.
+  std::erase_if(animations_, [&](const Animation& shown) {
+    const auto same = std::find_if(wanted.begin(), wanted.end(), [&](const Animation& w) { return w.same_as(shown); });
+    if (same != wanted.end()) {
+      wanted.erase(same);
+      return false;
+    }
+    out += kitty_delete(shown.id);
+    return true;
+  });
+  for (Animation& animation : wanted) {
+    send_animation(out, animation, now_us);
+    animations_.push_back(std::move(animation));
+  }
+}
+
+void PixelRenderer::send_animation(std::string& out, Animation& animation, std::int64_t now_us) {
+  const std::vector<AnimationFrame> frames = animation_frames(animation.follows, now_us);
+  animation.id = next_id_++;
+  const int width = animation.cells.cols * cell_.width, height = animation.cells.rows * cell_.height;
+  append_move(out, origin_row_ + animation.cells.row, origin_col_ + animation.cells.col);
+  std::array<int, 4> first_frame{};  // kitty's number of each look's first frame; 0: none yet
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const AnimationFrame& frame = frames[i];
+    const auto look = static_cast<std::size_t>(frame.look);
+    if (i == 0) {
+      out += kitty_show(kitty_payload(animation.looks[look]), width, height, animation.id,
+                        animation.follows.cursor ? kCursorLayer : kBlinkLayer);
+    } else if (first_frame[look] != 0) {
+      out += kitty_frame_copy(animation.id, first_frame[look], frame.gap_ms);
+    } else {
+      out += kitty_frame(kitty_payload(animation.looks[look]), animation.id, frame.gap_ms);
+    }
+    if (first_frame[look] == 0) first_frame[look] = static_cast<int>(i) + 1;
+  }
+  out += kitty_loop(animation.id, frames.front().gap_ms);
+}
+
+void PixelRenderer::delete_animations_within(std::string& out, int top, int rows) {
+  std::erase_if(animations_, [&](const Animation& animation) {
+    if (animation.cells.row < top || animation.cells.row + animation.cells.rows > top + rows) return false;
+    out += kitty_delete(animation.id);
+    return true;
+  });
+  animation_key_.reset();
 }
 
 std::string PixelRenderer::removal() {
   std::string out;
-  if (mode_ == PixelMode::kitty && !placed_.empty()) out = kitty_delete_all();
+  if (mode_ == PixelMode::kitty && (!placed_.empty() || !animations_.empty())) out = kitty_delete_all();
   placed_.clear();
-  sent_valid_ = false;
+  animations_.clear();
+  invalidate();
   return out;
 }
 

@@ -4,7 +4,9 @@
 // Keeps what the terminal shows and sends only the cells that look
 // different, as a few rectangles of the picture placed at their cells; rows
 // that only moved (a text window scrolling) are moved by the terminal's own
-// scroll region.
+// scroll region. In kitty the phase edges cost the program nothing: kitty
+// runs the looks of the cells that change with the phase as animations of
+// its own. Sixel has none: there the changed cells are sent at each edge.
 // Pure: the host writes the bytes.
 #include <array>
 #include <cstdint>
@@ -32,31 +34,53 @@ class PixelRenderer {
   // What the terminal shows is unknown: the next frame clears and sends all.
   void invalidate();
 
-  // The bytes that bring the terminal up to the display in phase; empty
-  // when it already shows that.
-  std::string frame(const Display& display, VgaPhase phase);
+  // The bytes that bring the terminal up to the display as it shows at
+  // now_us (platform/blink_schedule.h) and after; empty when it already
+  // shows that.
+  std::string frame(const Display& display, std::int64_t now_us, Attention attention);
   // The bytes that take the pictures away (kitty deletes its images; sixel
   // pixels go with the cells the text renderer writes over them).
   std::string removal();
+  // Whether kitty runs the animations (else the phase edges are sent).
+  void set_kitty_animation(bool on);
+  bool kitty_animation() const { return kitty_animation_; }
 
   // The changed cells between what was sent and the picture now, as
   // rectangles: one per run of rows whose changed columns overlap.
   static std::vector<CellRect> changed_rects(const std::vector<std::uint8_t>& before,
                                              const std::vector<std::uint8_t>& after, int cell_width, PixelRect within);
-  // Whether a phase edge can change what the display looks like: a cell
-  // blinks, or the cursor's underline shows on its cell.
-  static bool phase_edges_matter(const Display& display);
   // Whether the cursor's underline shows on its cell (its colours differ
   // and the glyph leaves its rows free).
   static bool cursor_shows(const Display& display);
+
+  // Which blink counters a look follows.
+  struct Follows {
+    bool cursor = false;
+    bool blink = false;
+    bool operator==(const Follows&) const = default;
+  };
+  // The edges the host must present at, for what changes with them and
+  // the terminal does not blink itself: in kitty none (unless it ignores
+  // animations), in sixel the cursor's and the blinking cells'.
+  Follows edges_sent(const Display& display) const;
+
+  // Kitty's animations: the frames of one loop that starts at now_us, each
+  // a look (the cursor's phase in bit 0, lit at 0; the blinking cells' in
+  // bit 1) and how long it stands. A loop is 1.6 s or 3.2 s, a whole number of
+  // milliseconds of the VGA's edges, so it keeps the card's phase.
+  struct AnimationFrame {
+    int look = 0;
+    int gap_ms = 0;
+  };
+  static std::vector<AnimationFrame> animation_frames(Follows follows, std::int64_t now_us);
 
  private:
   struct Placed {
     std::uint32_t id = 0;
     CellRect cells;
   };
-  // More images than this lying on top of each other: the next frame sends
-  // the whole screen again, and the rest go.
+  // More images than this lying on top of each other: the whole screen is
+  // sent again over them, and they go.
   static constexpr std::size_t kMaxKittyImages = 48;
 
   // Rows of the screen moved by the terminal: a scroll region of whole rows.
@@ -65,6 +89,8 @@ class PixelRenderer {
     int rows = 0;
     int by = 0;  // rows the content moves up (down when negative)
   };
+  // The still picture's changes: all of it, or the changed cells.
+  void send_changes(std::string& out, bool whole, PixelRect changed);
   void send_rect(std::string& out, CellRect rect);
   // rect's image as sixel, or as kitty's payload; a cell's comes from the
   // cache when it was sent looking so before.
@@ -86,6 +112,27 @@ class PixelRenderer {
   // What still differs within changed, cut at the region's edges.
   void send_changes_around(std::string& out, PixelRect changed, const Scroll& scroll);
 
+  // Kitty: the cells whose look changes with the phase, each group an
+  // animated image over the still picture (a layer above it), its frames
+  // their looks.
+  struct Animation {
+    std::uint32_t id = 0;
+    CellRect cells;
+    Follows follows;
+    std::array<IndexedImage, 4> looks;  // scaled, by look; those it follows
+    bool same_as(const Animation& other) const;
+  };
+  // The animations the display needs now.
+  std::vector<Animation> wanted_animations(const Display& display, Attention attention);
+  // Replaces the animations that differ from wanted ones; new ones start in
+  // the phase of now_us.
+  void update_animations(std::string& out, const Display& display, std::int64_t now_us, Attention attention);
+  void send_animation(std::string& out, Animation& animation, std::int64_t now_us);
+  // Kitty moves images inside a scroll region: the animations there go first.
+  void delete_animations_within(std::string& out, int top, int rows);
+  // The phase the still picture is drawn in.
+  VgaPhase still_phase(std::int64_t now_us, Attention attention) const;
+
   PixelMode mode_ = PixelMode::sixel;
   CellPixels cell_;
   int origin_row_ = 0;
@@ -96,6 +143,17 @@ class PixelRenderer {
   std::array<Rgb, 256> sent_palette_{};  // and the colours they were sent in
   bool sent_valid_ = false;
   std::vector<Placed> placed_;  // kitty's images, lowest first
+  bool kitty_animation_ = true;
+  std::vector<Animation> animations_;
+  VgaPicture phase_picture_;  // the display in another phase, for the looks
+  // What the animations were last worked out for.
+  struct AnimationKey {
+    int cursor_row = 0;
+    int cursor_col = 0;
+    bool focused = true;
+    bool operator==(const AnimationKey&) const = default;
+  };
+  std::optional<AnimationKey> animation_key_;
   // The last few cells sent alone, encoded: a phase edge (the cursor, a
   // blinking cell) sends each of its two looks again and again.
   struct CachedCell {

@@ -130,11 +130,13 @@ void TerminalHost::ask_terminal() {
   if (mode == PixelMode::text) return;
   pixels_.emplace(mode, cell);
   pixels_->set_terminal_size(size.ws_col, size.ws_row);
+  // Without animations the phase edges are sent (and wake the program).
+  pixels_->set_kitty_animation(result.answers.kitty_animation);
 }
 
 void TerminalHost::present_pixels() {
   if (!pixels_shown_) pixels_->invalidate();
-  write_all(pixels_->frame(*display_, shown_phase(now_us(), attention_)));
+  write_all(pixels_->frame(*display_, now_us(), attention_));
   if (!pixels_shown_ && pixels_->mode() == PixelMode::kitty) exit_guard::set_kitty_images_shown(true);
   pixels_shown_ = true;
 }
@@ -226,10 +228,12 @@ void TerminalHost::take_input() {
 
 std::int64_t TerminalHost::wake_us(std::int64_t deadline_us, std::int64_t now, WaitReason) {
   if (display_ == nullptr || !renderer_.fits()) return deadline_us;
-  // Text cells show the terminal's own cursor: only blinking cells wake.
-  const bool cursor = pixels_ && PixelRenderer::cursor_shows(*display_);
-  const bool blinking = pixels_ ? VgaPicture::has_blinking_cells(*display_) : Renderer::has_blinking_cells(*display_);
-  return std::min(deadline_us, next_shown_phase_change_us(now, attention_, cursor, blinking));
+  // Only the edges of what the terminal does not blink itself wake: text
+  // cells show the terminal's own cursor, kitty runs the looks that change
+  // as animations.
+  const PixelRenderer::Follows edges =
+      pixels_ ? pixels_->edges_sent(*display_) : PixelRenderer::Follows{false, Renderer::has_blinking_cells(*display_)};
+  return std::min(deadline_us, next_shown_phase_change_us(now, attention_, edges.cursor, edges.blink));
 }
 
 void TerminalHost::sleep_until(std::int64_t wake_us, WaitReason) {

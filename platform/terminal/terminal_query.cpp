@@ -37,6 +37,7 @@ std::string terminal_questions(bool graphics) {
   out += "\x1b[?u";
   if (graphics) {
     out += kKittyGraphicsQuery;
+    out += kKittyAnimationQuery;
     out += "\x1b[16t\x1b[14t";
   }
   out += "\x1b[c";
@@ -114,11 +115,15 @@ void AnswerReader::take_csi(std::string_view params, char final_byte, std::strin
 }
 
 void AnswerReader::take_apc(std::string_view body) {
-  // The graphics reply: "G" keys ";" message, "OK" when the query would work.
+  // The graphics replies: "G" keys ";" message, "OK" when the command would
+  // work; the image's id tells which question it answers.
   if (body.empty() || body.front() != 'G') return;
   const std::size_t message = body.find(';');
-  if (message == std::string_view::npos) return;
-  if (body.substr(message + 1) == "OK") answers_.kitty_graphics = true;
+  if (message == std::string_view::npos || body.substr(message + 1) != "OK") return;
+  const std::string_view keys = body.substr(1, message - 1);
+  const auto about = [&](std::string_view id) { return keys == id || keys.starts_with(std::string(id) + ","); };
+  if (about("i=31")) answers_.kitty_graphics = true;
+  if (about("i=32")) answers_.kitty_animation = true;
 }
 
 QueryResult query_terminal(int in_fd, int out_fd, bool graphics, std::int64_t timeout_us) {

@@ -5,7 +5,9 @@
 // VGA picture of the same screen (from a headless run of the same keys)
 // scaled to the terminal's cells. Tolerance: a cell matches when each of
 // its pixels is within 3 levels a channel of the picture's colour in one
-// of the four blink and cursor phases (sixel speaks colours in percent).
+// of the four blink and cursor phases (sixel speaks colours in percent);
+// menu 1's cursor cell is seen in both of its looks (kitty blinks it
+// itself, xterm gets it at each edge).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -97,6 +99,30 @@ struct Layout {
   CellPixels cell;
 };
 
+// Whether every pixel of a cell of the grab shows the display's picture in
+// one of phases.
+bool cell_shows(const RgbImage& grab, const Layout& layout, const std::vector<IndexedImage>& phases, int row, int col,
+                int up_rows = 0) {
+  for (const IndexedImage& want : phases) {
+    bool same = true;
+    for (int y = row * layout.cell.height; same && y < (row + 1) * layout.cell.height; ++y) {
+      for (int x = col * layout.cell.width; same && x < (col + 1) * layout.cell.width; ++x) {
+        same = near(grab.at(layout.pad_x + x, layout.pad_y + y - up_rows * layout.cell.height),
+                    vga_rgb(want.pixels[static_cast<std::size_t>(y) * want.width + x]));
+      }
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+// The display's picture scaled to the layout's cells, in a phase.
+IndexedImage scaled_picture(const Display& display, const Layout& layout, VgaPhase phase) {
+  VgaPicture picture(vga_cell_width_for(layout.cell));
+  picture.update(display, phase);
+  return scale_cells(picture, CellRect{0, 0, Display::kRows, Display::kCols}, layout.cell);
+}
+
 struct Comparison {
   int matching = 0;    // cells that show the display in some phase
   std::string unlike;  // the first few that do not, as "(row,col) "
@@ -106,28 +132,15 @@ struct Comparison {
 
 // up_rows: the grab shows the screen that many rows higher (scrolled up).
 Comparison compare(const RgbImage& grab, const Display& display, const Layout& layout, int up_rows = 0) {
-  std::array<IndexedImage, 4> phases;
-  for (int phase = 0; phase < 4; ++phase) {
-    VgaPicture picture(vga_cell_width_for(layout.cell));
-    picture.update(display, VgaPhase{(phase & 1) != 0, (phase & 2) != 0});
-    phases[static_cast<std::size_t>(phase)] =
-        scale_cells(picture, CellRect{0, 0, Display::kRows, Display::kCols}, layout.cell);
-  }
+  std::vector<IndexedImage> phases;
+  phases.reserve(4);
+  for (int phase = 0; phase < 4; ++phase)
+    phases.push_back(scaled_picture(display, layout, VgaPhase{(phase & 1) != 0, (phase & 2) != 0}));
   Comparison out;
   int reported = 0;
   for (int row = up_rows; row < Display::kRows; ++row) {
     for (int col = 0; col < Display::kCols; ++col) {
-      bool any = false;
-      for (const IndexedImage& want : phases) {
-        bool same = true;
-        for (int y = row * layout.cell.height; same && y < (row + 1) * layout.cell.height; ++y) {
-          for (int x = col * layout.cell.width; same && x < (col + 1) * layout.cell.width; ++x) {
-            same = near(grab.at(layout.pad_x + x, layout.pad_y + y - up_rows * layout.cell.height),
-                        vga_rgb(want.pixels[static_cast<std::size_t>(y) * want.width + x]));
-          }
-        }
-        any = any || same;
-      }
+      const bool any = cell_shows(grab, layout, phases, row, col, up_rows);
       const std::uint8_t ch = display.cells()[static_cast<std::size_t>(row * Display::kCols + col)].ch;
       if (std::isalnum(ch) != 0) {
         ++out.letters;
@@ -258,6 +271,29 @@ class PixelTerminal : public ::testing::TestWithParam<Terminal> {
     return std::to_string(found.matching) + " cells match; unlike: " + found.unlike;
   }
 
+  // Grabs until the display's cursor cell has shown both its looks, the
+  // VGA's cursor lit and dark.
+  std::string wait_for_cursor_blink(const std::string& window, const Display& display, const Layout& layout) {
+    const int row = display.cursor_row() - 1, col = display.cursor_col() - 1;
+    std::vector<IndexedImage> lit, dark;
+    for (const bool blink_lit : {true, false}) {
+      lit.push_back(scaled_picture(display, layout, VgaPhase{blink_lit, true}));
+      dark.push_back(scaled_picture(display, layout, VgaPhase{blink_lit, false}));
+    }
+    const auto give_up = Clock::now() + kPatience;
+    bool seen_lit = false, seen_dark = false;
+    while (!(seen_lit && seen_dark) && Clock::now() < give_up) {
+      const RgbImage shot = grab(window);
+      if (!shot.empty()) {
+        seen_dark = seen_dark || cell_shows(shot, layout, dark, row, col);
+        seen_lit = seen_lit || cell_shows(shot, layout, lit, row, col);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (seen_lit && seen_dark) return {};
+    return std::string("the cursor's cell never showed ") + (seen_lit ? "its dark look" : "its lit look");
+  }
+
   void key(const std::string& window, const std::string& name) {
     // xterm ignores synthetic events sent to a window: focus it, then type.
     run_shell(x("xdotool windowfocus --sync " + window + " && " + x("xdotool key " + name)));
@@ -300,6 +336,7 @@ TEST_P(PixelTerminal, ShowsTheVgaPictureAndLeavesTextAtTheEnd) {
   RgbImage intro;
   ASSERT_EQ(wait_until_shows(window, expected.intro, layout, intro), "") << "the intro's first picture";
   ASSERT_EQ(wait_until_shows(window, expected.menu1, layout, menu), "") << "menu 1 after the intro";
+  EXPECT_EQ(wait_for_cursor_blink(window, expected.menu1, layout), "") << "menu 1's cursor";
   for (int i = 0; i < 7; ++i) key(window, "Down");
   key(window, "Return");
   const auto give_up = Clock::now() + kPatience;

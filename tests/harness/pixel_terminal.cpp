@@ -184,6 +184,7 @@ PixelCanvas::PixelCanvas(int cols, int rows, int cell_width, int cell_height)
       sixel_layer_(static_cast<std::size_t>(cols * cell_width) * rows * cell_height) {}
 
 void PixelCanvas::feed(std::string_view bytes) {
+  composed_.clear();
   std::size_t at = 0;
   while (at < bytes.size()) {
     if (bytes[at] != '\x1b' || at + 1 >= bytes.size()) {
@@ -342,6 +343,17 @@ void PixelCanvas::apc(std::string_view body) {
   const std::string payload = std::move(kitty_payload_);
   kitty_payload_.clear();
   kitty_keys_.clear();
+  if (first['a'] == "f" || first['a'] == "a") {
+    const auto image = kitty_.find(static_cast<std::uint32_t>(std::stoul(first['i'])));
+    if (image == kitty_.end()) {
+      errors_ += "kitty: an animation of no image; ";
+    } else if (first['a'] == "f") {
+      kitty_frame(image->second, first, payload);
+    } else {
+      kitty_control(image->second, first);
+    }
+    return;
+  }
   if (first['a'] != "T" || first['f'] != "100" || first['C'] != "1") {
     errors_ += "a kitty image not sent as a=T,f=100,C=1; ";
     return;
@@ -353,19 +365,125 @@ void PixelCanvas::apc(std::string_view body) {
     errors_ += "kitty: s and v are not the PNG's size; ";
   }
   const int height = image.height;
-  kitty_[static_cast<std::uint32_t>(std::stoul(first['i']))] =
-      Placed{col_ * cell_w_, row_ * cell_h_, std::move(image), 0, height};
+  Placed placed{col_ * cell_w_, row_ * cell_h_, {}, 0, height, first.count('z') != 0 ? std::stoi(first['z']) : 0};
+  placed.frames.push_back(Frame{std::move(image), 0});
+  kitty_[static_cast<std::uint32_t>(std::stoul(first['i']))] = std::move(placed);
+}
+
+// A frame: the data composed over a copy of frame c (1-based), or over a
+// blank canvas: a PNG replaces what it covers, RGBA pixels blend (only
+// fully transparent or opaque ones here).
+void PixelCanvas::kitty_frame(Placed& placed, std::map<char, std::string>& keys, const std::string& payload) {
+  const DecodedImage& root = placed.frames.front().image;
+  DecodedImage frame;
+  if (keys.count('c') != 0) {
+    const int base = std::stoi(keys['c']);
+    if (base < 1 || base > static_cast<int>(placed.frames.size())) {
+      errors_ += "kitty: a frame copied from none; ";
+      return;
+    }
+    frame = placed.frames[static_cast<std::size_t>(base - 1)].image;
+  } else {
+    frame = root;
+    std::fill(frame.pixels.begin(), frame.pixels.end(), Rgb{});
+  }
+  std::string error;
+  const int x0 = keys.count('x') != 0 ? std::stoi(keys['x']) : 0, y0 = keys.count('y') != 0 ? std::stoi(keys['y']) : 0;
+  if (keys['f'] == "100") {
+    const DecodedImage data = decode_kitty_png(payload, error);
+    if (x0 + data.width > frame.width || y0 + data.height > frame.height) error = "a frame's data beyond the image";
+    for (int y = 0; error.empty() && y < data.height; ++y) {
+      for (int x = 0; x < data.width; ++x) {
+        frame.pixels[static_cast<std::size_t>(y0 + y) * frame.width + x0 + x] = data.at(x, y);
+      }
+    }
+  } else if (keys['f'] == "32") {
+    const std::string rgba = from_base64(payload, error);
+    const int width = std::stoi(keys['s']), height = std::stoi(keys['v']);
+    if (static_cast<int>(rgba.size()) != width * height * 4) error = "RGBA data not s x v pixels";
+    if (x0 + width > frame.width || y0 + height > frame.height) error = "a frame's data beyond the image";
+    for (int i = 0; error.empty() && i < width * height; ++i) {
+      const auto byte = [&](int k) { return static_cast<std::uint8_t>(rgba[static_cast<std::size_t>(i * 4 + k)]); };
+      if (byte(3) == 0) continue;
+      if (byte(3) != 255) error = "a pixel partly transparent";
+      frame.pixels[static_cast<std::size_t>(y0 + i / width) * frame.width + x0 + i % width] =
+          Rgb{byte(0), byte(1), byte(2)};
+    }
+  } else {
+    error = "a frame in another format";
+  }
+  const int gap = keys.count('z') != 0 ? std::stoi(keys['z']) : 0;
+  if (gap <= 0) error = "a frame without a gap";
+  if (!error.empty()) {
+    errors_ += "kitty: " + error + "; ";
+    return;
+  }
+  placed.frames.push_back(Frame{std::move(frame), gap});
+}
+
+// The root frame's gap (r=1,z=), the loop started (s=3, forever: v=1) or stopped (s=1).
+void PixelCanvas::kitty_control(Placed& placed, std::map<char, std::string>& keys) {
+  if (keys.count('r') != 0) {
+    const int frame = std::stoi(keys['r']);
+    if (frame < 1 || frame > static_cast<int>(placed.frames.size()) || keys.count('z') == 0) {
+      errors_ += "kitty: a gap for no frame; ";
+      return;
+    }
+    placed.frames[static_cast<std::size_t>(frame - 1)].gap_ms = std::stoi(keys['z']);
+  }
+  if (keys.count('s') != 0) {
+    if (keys['s'] == "3" && keys['v'] == "1") {
+      placed.running = true;
+      placed.started_us = now_us_;
+    } else if (keys['s'] == "1") {
+      placed.running = false;
+    } else {
+      errors_ += "kitty: an animation state not looping forever; ";
+    }
+  }
+}
+
+const DecodedImage& PixelCanvas::Placed::shown_at(std::int64_t now_us) const {
+  if (!running || frames.size() == 1) return frames.front().image;
+  std::int64_t loop_us = 0;
+  for (const Frame& frame : frames) loop_us += std::int64_t{frame.gap_ms} * 1000;
+  if (loop_us <= 0) return frames.front().image;
+  std::int64_t into = ((now_us - started_us) % loop_us + loop_us) % loop_us;
+  for (const Frame& frame : frames) {
+    if (into < std::int64_t{frame.gap_ms} * 1000) return frame.image;
+    into -= std::int64_t{frame.gap_ms} * 1000;
+  }
+  return frames.back().image;
+}
+
+int PixelCanvas::kitty_animations() const {
+  return static_cast<int>(
+      std::count_if(kitty_.begin(), kitty_.end(), [](const auto& entry) { return entry.second.running; }));
 }
 
 Rgb PixelCanvas::at(int x, int y) const {
-  for (auto it = kitty_.rbegin(); it != kitty_.rend(); ++it) {
-    const Placed& placed = it->second;
-    if (x >= placed.x && y >= placed.y + placed.shown_top && x < placed.x + placed.image.width &&
-        y < placed.y + placed.shown_bottom) {
-      return placed.image.at(x - placed.x, y - placed.y);
+  if (composed_us_ != now_us_ || composed_.empty()) compose();
+  return composed_[static_cast<std::size_t>(y) * width() + x];
+}
+
+// The sixel layer, then kitty's images by layer and, in a layer, in the
+// order they were placed (by id), each in the frame it shows now.
+void PixelCanvas::compose() const {
+  composed_ = sixel_layer_;
+  composed_us_ = now_us_;
+  std::vector<const Placed*> order;
+  order.reserve(kitty_.size());
+  for (const auto& entry : kitty_) order.push_back(&entry.second);
+  std::stable_sort(order.begin(), order.end(), [](const Placed* a, const Placed* b) { return a->layer < b->layer; });
+  for (const Placed* placed : order) {
+    const DecodedImage& image = placed->shown_at(now_us_);
+    for (int y = std::max(0, placed->y + placed->shown_top); y < std::min(height(), placed->y + placed->shown_bottom);
+         ++y) {
+      for (int x = std::max(0, placed->x); x < std::min(width(), placed->x + image.width); ++x) {
+        composed_[static_cast<std::size_t>(y) * width() + x] = image.at(x - placed->x, y - placed->y);
+      }
     }
   }
-  return sixel_layer_[static_cast<std::size_t>(y) * width() + x];
 }
 
 }  // namespace lumo::test

@@ -3,9 +3,9 @@
 // not from our encoders: a sixel decoder, a kitty graphics decoder (base64,
 // PNG through libpng) and a canvas that takes a renderer's bytes (cursor moves,
 // sixel at the cursor, reverse index at the top, kitty images
-// placed and deleted, rows scrolled in a region) and shows what the
-// terminal would. Sixel as xterm draws it: an image reaching the last row
-// scrolls the screen up a row.
+// placed and deleted, rows scrolled in a region, kitty's animations run on
+// the canvas's clock) and shows what the terminal would at a time. Sixel as xterm draws it: an image
+// reaching the last row scrolls the screen up a row.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -39,30 +39,49 @@ class PixelCanvas {
  public:
   PixelCanvas(int cols, int rows, int cell_width, int cell_height);
 
-  // Applies bytes; a sequence it does not know is an error (errors()).
+  // Applies bytes at the canvas's time; a sequence it does not know is an
+  // error (errors()).
   void feed(std::string_view bytes);
   const std::string& errors() const { return errors_; }
+  // The canvas's clock, in the microseconds of the program's monotonic
+  // clock: what it is fed arrives then, and at() shows that moment.
+  void set_time(std::int64_t now_us) { now_us_ = now_us; }
 
-  // What the screen shows at pixel (x, y): the topmost kitty image there,
-  // else the sixel layer, else the background (black).
+  // What the screen shows at pixel (x, y): the topmost kitty image there
+  // (by layer, then by id) in the frame its animation shows now, else the
+  // sixel layer, else the background (black).
   Rgb at(int x, int y) const;
   int kitty_images() const { return static_cast<int>(kitty_.size()); }
+  // Kitty's images whose animation runs.
+  int kitty_animations() const;
+
   int width() const { return cols_ * cell_w_; }
   int height() const { return rows_ * cell_h_; }
   // Rows the screen scrolled up, less those it scrolled down.
   int scrolled() const { return scrolled_; }
 
  private:
+  struct Frame {
+    DecodedImage image;
+    int gap_ms = 0;
+  };
   struct Placed {
     int x = 0;
     int y = 0;  // where the image's top row is, shown or not
-    DecodedImage image;
+    std::vector<Frame> frames;  // the root first
     int shown_top = 0;     // its rows from this one on show ...
     int shown_bottom = 0;  // ... up to this one (clipped by a scroll region)
+    int layer = 0;
+    bool running = false;  // looping since started_us, from the root
+    std::int64_t started_us = 0;
+    const DecodedImage& shown_at(std::int64_t now_us) const;
   };
   void csi(std::string_view params, char final_byte);
   void dcs(std::string_view body);
   void apc(std::string_view body);
+  void kitty_frame(Placed& placed, std::map<char, std::string>& keys, const std::string& payload);
+  void kitty_control(Placed& placed, std::map<char, std::string>& keys);
+  void compose() const;
   void paint_sixel(const DecodedImage& image, int x, int y);
   void scroll_sixels(int rows);  // up when positive
   // CSI S / T inside the scroll region: sixel pixels move with their rows;
@@ -81,6 +100,9 @@ class PixelCanvas {
   std::map<char, std::string> kitty_keys_;
   std::string errors_;
   int scrolled_ = 0;
+  std::int64_t now_us_ = 0;
+  mutable std::vector<Rgb> composed_;  // what at() shows, at composed_us_
+  mutable std::int64_t composed_us_ = 0;
 };
 
 }  // namespace lumo::test

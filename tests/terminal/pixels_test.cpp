@@ -54,6 +54,16 @@ std::string canvas_mismatches(const PixelCanvas& canvas, const VgaPicture& pictu
   return out;
 }
 
+// Where the canvas at now_us differs from the picture the terminal should
+// show then: the VGA's phase, as a terminal with that attention shows it.
+std::string shown_mismatches(PixelCanvas& canvas, CellPixels cell, const Display& display, std::int64_t now_us,
+                             int row0 = 0, int col0 = 0, Attention attention = {}) {
+  canvas.set_time(now_us);
+  VgaPicture picture(vga_cell_width_for(cell));
+  picture.update(display, shown_phase(now_us, attention));
+  return canvas_mismatches(canvas, picture, cell, row0, col0);
+}
+
 TEST(PixelImage, CellWidthScalesInWholeStepsWhereItCan) {
   struct Case {
     CellPixels cell;
@@ -242,17 +252,16 @@ TEST(PixelRenderer, EveryFrameLeavesThePictureOnTheTerminal) {
     PixelRenderer renderer(c.mode, c.cell);
     renderer.set_terminal_size(c.cols, c.rows);
     PixelCanvas canvas(c.cols, c.rows, c.cell.width, c.cell.height);
-    VgaPicture picture(vga_cell_width_for(c.cell));
+    const int row0 = (c.rows - 25) / 2, col0 = (c.cols - 80) / 2;
     std::mt19937 random(17);
     for (int round = 0; round < 30; ++round) {
-      const VgaPhase phase{round % 3 != 0, round % 2 == 0};
-      canvas.feed(renderer.frame(display, phase));
+      const std::int64_t now_us = round * 101'300;  // through every phase
+      canvas.set_time(now_us);
+      canvas.feed(renderer.frame(display, now_us, {}));
       ASSERT_EQ(canvas.errors(), "") << "round " << round;
       ASSERT_EQ(canvas.scrolled(), 0) << "round " << round << ": the screen was not scrolled back";
-      picture.update(display, phase);
-      ASSERT_EQ(canvas_mismatches(canvas, picture, c.cell, (c.rows - 25) / 2, (c.cols - 80) / 2), "")
-          << "round " << round;
-      EXPECT_EQ(renderer.frame(display, phase), "") << "round " << round;
+      ASSERT_EQ(shown_mismatches(canvas, c.cell, display, now_us, row0, col0), "") << "round " << round;
+      EXPECT_EQ(renderer.frame(display, now_us, {}), "") << "round " << round;
       const int changes = static_cast<int>(random() % 6);
       for (int i = 0; i < changes; ++i) {
         display.put(1 + static_cast<int>(random() % 25), 1 + static_cast<int>(random() % 80),
@@ -260,10 +269,121 @@ TEST(PixelRenderer, EveryFrameLeavesThePictureOnTheTerminal) {
       }
       if (round % 5 == 0) display.set_hardware_cursor(1 + static_cast<int>(random() % 25), 25);
     }
-    EXPECT_LE(canvas.kitty_images(), 64);
+    EXPECT_LE(canvas.kitty_images() - canvas.kitty_animations(), 49) << "images piled up";
     canvas.feed(renderer.removal());
     EXPECT_EQ(canvas.kitty_images(), 0);
   }
+}
+
+// Mid-phase times from from_us on, a few of each phase, and some a few
+// loops later: kitty's frames are whole milliseconds, so the moments
+// within a millisecond or two of an edge are left out.
+std::vector<std::int64_t> mid_phase_times(std::int64_t from_us) {
+  std::vector<std::int64_t> out;
+  std::int64_t edge = next_vga_phase_change_us(from_us);
+  out.push_back(from_us + 500);
+  for (int i = 0; i < 9; ++i, edge = next_vga_phase_change_us(edge)) out.push_back(edge + 57'000);
+  for (const std::int64_t later : {7'000'000, 31'000'000}) {
+    const std::int64_t far = next_vga_phase_change_us(from_us + later);
+    for (int i = 0; i < 4; ++i) out.push_back(far + 20'000 + i * 114'286);
+  }
+  return out;
+}
+
+// Kitty runs the phase edges itself: the cursor's cell and the blinking
+// cells are animations whose frames are their looks in each phase, in the
+// VGA's phase from wherever they start, and the program sends nothing at
+// the edges. A change of the cells, of the cursor's place or of the focus
+// replaces the animations it touches.
+TEST(PixelRenderer, KittyAnimatesThePhasesAndNothingIsSentAtTheEdges) {
+  struct Case {
+    const char* what;
+    CellPixels cell;
+    bool cursor_on_blinking_cell;
+  } const kCases[] = {{"9x18", {9, 18}, false}, {"18x32, the cursor on a blinking cell", {18, 32}, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Display display;
+    for (int col = 1; col <= Display::kCols; ++col) display.put(10, col, 'a' + col % 26, 0x1E);
+    for (int col = 30; col < 36; ++col) display.put(4, col, 'B', 0x9E);  // blinking, two places
+    display.put(20, 70, '*', 0xCF);
+    display.set_hardware_cursor(c.cursor_on_blinking_cell ? 4 : 10, c.cursor_on_blinking_cell ? 32 : 5);
+    PixelRenderer renderer(PixelMode::kitty, c.cell);
+    PixelCanvas canvas(Display::kCols, Display::kRows, c.cell.width, c.cell.height);
+    EXPECT_EQ(renderer.edges_sent(display), (PixelRenderer::Follows{false, false}));
+    std::int64_t start_us = 1'234'567;  // within a phase, not at an edge
+    const auto check_from = [&](std::int64_t from_us, Attention attention) {
+      for (const std::int64_t now_us : mid_phase_times(from_us)) {
+        SCOPED_TRACE("at " + std::to_string(now_us) + " us");
+        ASSERT_EQ(shown_mismatches(canvas, c.cell, display, now_us, 0, 0, attention), "");
+        ASSERT_EQ(renderer.frame(display, now_us, attention), "") << "a phase edge sent";
+      }
+    };
+    canvas.set_time(start_us);
+    canvas.feed(renderer.frame(display, start_us, {}));
+    ASSERT_EQ(canvas.errors(), "");
+    EXPECT_EQ(canvas.kitty_animations(), 3) << "the cursor and two groups of blinking cells";
+    check_from(start_us, {});
+
+    // Unfocused: the cursor stands lit, the blinking cells go on.
+    start_us += 40'000'000;
+    const Attention away{false, true};
+    canvas.set_time(start_us);
+    canvas.feed(renderer.frame(display, start_us, away));
+    ASSERT_EQ(canvas.errors(), "");
+    EXPECT_EQ(canvas.kitty_animations(), 2);
+    check_from(start_us, away);
+    start_us += 1'000'003;
+    canvas.set_time(start_us);
+    canvas.feed(renderer.frame(display, start_us, {}));
+    check_from(start_us, {});
+
+    // The cursor moves, a blinking cell changes, one stops blinking.
+    start_us += 2'345'678;
+    display.set_hardware_cursor(15, 8);
+    display.put(4, 31, 'C', 0x9A);
+    display.put(20, 70, '*', 0x4F);
+    canvas.set_time(start_us);
+    canvas.feed(renderer.frame(display, start_us, {}));
+    ASSERT_EQ(canvas.errors(), "");
+    EXPECT_EQ(canvas.kitty_animations(), 2);
+    check_from(start_us, {});
+    canvas.feed(renderer.removal());
+    EXPECT_EQ(canvas.kitty_images(), 0);
+  }
+}
+
+// The frames of one loop: the card's looks in turn, every gap a cursor
+// phase (114 or 115 ms) or a blink phase (228 or 229 ms) but the two
+// pieces of the phase it starts in, and the loop's whole milliseconds.
+TEST(PixelRenderer, AnimationFramesFollowTheCardsEdges) {
+  struct Case {
+    PixelRenderer::Follows follows;
+    int phase_ms;
+    int loop_ms;
+  } const kCases[] = {{{true, false}, 114, 1600}, {{false, true}, 228, 3200}, {{true, true}, 114, 3200}};
+  for (const Case& c : kCases) {
+    for (const std::int64_t start_us : {std::int64_t{0}, std::int64_t{5'000'000}, std::int64_t{7'777'777}}) {
+      SCOPED_TRACE(std::to_string(c.loop_ms) + " ms from " + std::to_string(start_us));
+      const std::vector<PixelRenderer::AnimationFrame> frames = PixelRenderer::animation_frames(c.follows, start_us);
+      int total = 0;
+      std::int64_t at_ms = 0;
+      for (std::size_t i = 0; i < frames.size(); ++i) {
+        const VgaPhase phase = vga_phase_at(start_us + at_ms * 1000 + 1000);
+        const int look =
+            (c.follows.cursor && !phase.cursor_lit ? 1 : 0) | (c.follows.blink && !phase.blink_lit ? 2 : 0);
+        EXPECT_EQ(frames[i].look, look) << "frame " << i;
+        if (i > 0 && i + 1 < frames.size()) {
+          EXPECT_GE(frames[i].gap_ms, c.phase_ms) << "frame " << i;
+          EXPECT_LE(frames[i].gap_ms, c.phase_ms + 1) << "frame " << i;
+        }
+        at_ms += frames[i].gap_ms;
+        total += frames[i].gap_ms;
+      }
+      EXPECT_EQ(total, c.loop_ms);
+    }
+  }
+  EXPECT_TRUE(PixelRenderer::animation_frames({}, 0).empty());
 }
 
 // A text window scrolling a line at a time, down and back up, with a
@@ -302,7 +422,7 @@ TEST(PixelRenderer, AScrollingWindowIsMovedByTheTerminal) {
     renderer.set_terminal_size(c.cols, c.rows);
     PixelCanvas canvas(c.cols, c.rows, c.cell.width, c.cell.height);
     VgaPicture picture(vga_cell_width_for(c.cell));
-    canvas.feed(renderer.frame(display, VgaPhase{}));
+    canvas.feed(renderer.frame(display, 0, {}));
     picture.update(display, VgaPhase{});
     // What a step costs without the scroll: the window's rows again.
     const std::size_t window_bytes =
@@ -321,13 +441,12 @@ TEST(PixelRenderer, AScrollingWindowIsMovedByTheTerminal) {
         for (int col = 20; col < 30; ++col) display.put(kTop - 1, col, '#', 0x70);
         display.put(kTop, 25, '#', 0x70);
       }
-      const std::string bytes = renderer.frame(display, VgaPhase{});
+      const std::string bytes = renderer.frame(display, 0, {});
       sent += bytes.size();
       canvas.feed(bytes);
       ASSERT_EQ(canvas.errors(), "");
       ASSERT_EQ(canvas.scrolled(), 0);
-      picture.update(display, VgaPhase{});
-      ASSERT_EQ(canvas_mismatches(canvas, picture, c.cell, (c.rows - 25) / 2, (c.cols - 80) / 2), "");
+      ASSERT_EQ(shown_mismatches(canvas, c.cell, display, 0, (c.rows - 25) / 2, (c.cols - 80) / 2), "");
     }
     EXPECT_LT(sent, std::size(steps) * window_bytes / 3);
   }
@@ -343,12 +462,12 @@ TEST(PixelRenderer, Mode13hGoesOutInTheDacColoursAndTextComesBack) {
     fill_randomly(display, 19);
     PixelRenderer renderer(mode, cell);
     PixelCanvas canvas(Display::kCols, Display::kRows, cell.width, cell.height);
-    canvas.feed(renderer.frame(display, VgaPhase{}));
+    canvas.feed(renderer.frame(display, 0, {}));
     display.set_video_mode(VideoMode::graphics);
     std::vector<std::uint8_t> frame(Display::kGraphicsWidth * Display::kGraphicsHeight);
     for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
     display.put_graphics_pixels(frame);
-    canvas.feed(renderer.frame(display, VgaPhase{}));
+    canvas.feed(renderer.frame(display, 0, {}));
     ASSERT_EQ(canvas.errors(), "");
     VgaPicture picture(9);
     picture.update(display, VgaPhase{});
@@ -368,7 +487,7 @@ TEST(PixelRenderer, Mode13hGoesOutInTheDacColoursAndTextComesBack) {
       display.set_dac(i, DacColour{static_cast<std::uint8_t>(63 - i % 64), static_cast<std::uint8_t>(i % 64),
                                    static_cast<std::uint8_t>(i / 4)});
     }
-    canvas.feed(renderer.frame(display, VgaPhase{}));
+    canvas.feed(renderer.frame(display, 0, {}));
     picture.update(display, VgaPhase{});
     unlike = 0;
     for (int y = 0; y < want.height; ++y) {
@@ -381,24 +500,39 @@ TEST(PixelRenderer, Mode13hGoesOutInTheDacColoursAndTextComesBack) {
     }
     EXPECT_EQ(unlike, 0) << "after the DAC changed";
     display.set_video_mode(VideoMode::text);
-    canvas.feed(renderer.frame(display, VgaPhase{}));
-    VgaPicture text(9);
-    text.update(display, VgaPhase{});
-    EXPECT_EQ(canvas_mismatches(canvas, text, cell), "");
+    canvas.feed(renderer.frame(display, 0, {}));
+    EXPECT_EQ(shown_mismatches(canvas, cell, display, 0), "");
   }
 }
 
-TEST(PixelRenderer, PhaseEdgesMatterOnlyForBlinkingCellsOrAVisibleCursor) {
-  Display display;
-  display.put(1, 1, ' ', 0x07);
-  display.set_hardware_cursor(1, 1);
-  EXPECT_TRUE(PixelRenderer::phase_edges_matter(display));
-  display.put(1, 1, ' ', 0x11);  // blue on blue: the underline does not show
-  EXPECT_FALSE(PixelRenderer::phase_edges_matter(display));
-  display.put(5, 5, 'x', 0x97);  // a blinking cell elsewhere
-  EXPECT_TRUE(PixelRenderer::phase_edges_matter(display));
-  display.set_blink_enabled(false);  // bit 7: a bright background now
-  EXPECT_FALSE(PixelRenderer::phase_edges_matter(display));
+// The edges the host must wake for: what the terminal does not blink itself.
+TEST(PixelRenderer, EdgesAreSentOnlyForWhatTheTerminalDoesNotBlink) {
+  using Follows = PixelRenderer::Follows;
+  struct Case {
+    const char* what;
+    std::uint8_t cursor_attr;  // of the cursor's cell
+    bool blinking_cell;
+    bool blink_enabled;
+    Follows sixel, kitty, kitty_without_animation;
+  } const kCases[] = {
+      {"a cursor", 0x07, false, true, {true, false}, {false, false}, {true, false}},
+      {"a cursor that does not show", 0x11, false, true, {false, false}, {false, false}, {false, false}},
+      {"a blinking cell", 0x11, true, true, {false, true}, {false, false}, {false, true}},
+      {"bit 7 a bright background", 0x07, true, false, {true, false}, {false, false}, {true, false}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Display display;
+    display.put(1, 1, ' ', c.cursor_attr);
+    display.set_hardware_cursor(1, 1);
+    if (c.blinking_cell) display.put(5, 5, 'x', 0x97);
+    display.set_blink_enabled(c.blink_enabled);
+    EXPECT_EQ(PixelRenderer(PixelMode::sixel, {9, 16}).edges_sent(display), c.sixel);
+    PixelRenderer kitty(PixelMode::kitty, {9, 16});
+    EXPECT_EQ(kitty.edges_sent(display), c.kitty);
+    kitty.set_kitty_animation(false);
+    EXPECT_EQ(kitty.edges_sent(display), c.kitty_without_animation);
+  }
 }
 
 // What the terminal answered → the mode chosen.
@@ -483,6 +617,25 @@ TEST(PixelDetection, TheAnswersChooseTheMode) {
     EXPECT_EQ(cell, c.cell);
     EXPECT_EQ(choose_pixel_mode(c.choice, reader.answers(), cell, c.multiplexer), c.mode);
   }
+}
+
+// Kitty answers a frame added to an image: it runs animations.
+TEST(PixelDetection, AnimationsAreTheirOwnAnswer) {
+  struct Case {
+    const char* replies;
+    bool graphics, animation;
+  } const kCases[] = {{"\x1b_Gi=31;OK\x1b\\\x1b_Gi=32,r=2;OK\x1b\\\x1b[?62;c", true, true},
+                      {"\x1b_Gi=31;OK\x1b\\\x1b_Gi=32;EINVAL:unknown action\x1b\\\x1b[?62;c", true, false},
+                      {"\x1b_Gi=31;OK\x1b\\\x1b[?62;c", true, false},
+                      {"\x1b[?62;4c", false, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.replies + 1);
+    AnswerReader reader;
+    EXPECT_EQ(reader.feed(c.replies) + reader.finish(), "");
+    EXPECT_EQ(reader.answers().kitty_graphics, c.graphics);
+    EXPECT_EQ(reader.answers().kitty_animation, c.animation);
+  }
+  EXPECT_NE(terminal_questions(true).find(kKittyAnimationQuery), std::string::npos);
 }
 
 TEST(PixelDetection, KeysTypedDuringTheQueryPassThroughInOrder) {

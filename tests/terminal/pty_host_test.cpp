@@ -11,9 +11,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "platform/display.h"
 #include "platform/host_shared/exit_guard.h"
@@ -265,20 +266,32 @@ TEST_F(PtyHostTest, APixelTerminalGetsThePictureAndTextAtTheEnd) {
   }
 }
 
-// While the terminal reports the focus elsewhere the cursor stands lit:
-// through a pause of several of its edges no picture is sent for it. Blinking
-// cells go on blinking, and the focus back brings the cursor's blink back.
-TEST_F(PtyHostTest, AnUnfocusedTerminalDrawsNothingForTheCursor) {
+// Through a pause of several phase edges the program sends nothing for
+// what the terminal blinks itself: kitty runs the cursor and the blinking
+// cells as animations; sixel has none, and gets the changed cells at the
+// edges. While the terminal reports the focus elsewhere the cursor stands
+// lit and wakes nothing; blinking cells go on blinking.
+TEST_F(PtyHostTest, PhaseEdgesTheTerminalBlinksSendNothing) {
+  constexpr char kKitty[] = "\x1b_Gi=31;OK\x1b\\\x1b_Gi=32,r=2;OK\x1b\\\x1b[6;18;9t\x1b[?62;c";
+  constexpr char kKittyStill[] = "\x1b_Gi=31;OK\x1b\\\x1b[6;18;9t\x1b[?62;c";  // no animations
+  constexpr char kSixel[] = "\x1b[6;16;9t\x1b[?63;1;4c";
   struct Case {
     const char* what;
+    const char* answers;
     const char* focus_reports;  // sent before the key that ends the key wait
     bool blinking_cell;
     bool pictures_in_the_pause;
   } const kCases[] = {
-      {"focused: the cursor blinks", "", false, true},
-      {"unfocused: the cursor stands", "\x1b[O", false, false},
-      {"the focus back", "\x1b[O\x1b[I", false, true},
-      {"unfocused, a blinking cell blinks", "\x1b[O", true, true},
+      {"kitty: the cursor", kKitty, "", false, false},
+      {"kitty: a blinking cell", kKitty, "", true, false},
+      {"kitty unfocused: the cursor stands", kKitty, "\x1b[O", false, false},
+      {"kitty, the focus back", kKitty, "\x1b[O\x1b[I", false, false},
+      {"kitty without animations: the cursor", kKittyStill, "", false, true},
+      {"kitty without animations, unfocused", kKittyStill, "\x1b[O", false, false},
+      {"sixel: the cursor", kSixel, "", false, true},
+      {"sixel unfocused: the cursor stands", kSixel, "\x1b[O", false, false},
+      {"sixel, the focus back", kSixel, "\x1b[O\x1b[I", false, true},
+      {"sixel unfocused: a blinking cell blinks", kSixel, "\x1b[O", true, true},
   };
   constexpr char kPauseBegins[] = "<pause>", kPauseEnds[] = "</pause>";
   for (const Case& c : kCases) {
@@ -300,30 +313,29 @@ TEST_F(PtyHostTest, AnUnfocusedTerminalDrawsNothingForTheCursor) {
       host.wait(Host::kForever, WaitReason::key);
       keyboard.take();
       say(report, host.attention().focused ? "focused" : "unfocused");
-      host.present();  // an unfocused cursor is drawn lit now, before the pause
+      host.present();  // the focus's change shown now, before the pause
       say(STDOUT_FILENO, kPauseBegins);
       host.wait(host.now_us() + 700'000, WaitReason::pause);  // six cursor edges, three of the cells
       say(STDOUT_FILENO, kPauseEnds);
       host.leave(nullptr);
     });
+    const std::string picture = c.answers == kSixel ? "\x1bP0;1;0q" : "\x1b_Ga=T,";
     ASSERT_TRUE(read_until("\x1b[c"));
-    send("\x1b_Gi=31;OK\x1b\\\x1b[6;18;9t\x1b[?62;c");
-    ASSERT_TRUE(read_until("\x1b_Ga=T,")) << "the picture";
+    send(c.answers);
+    ASSERT_TRUE(read_until(picture)) << "the picture";
     send(std::string(c.focus_reports) + "x");
     ASSERT_TRUE(read_until(kPauseBegins));
     const std::size_t pause_from = consumed_;
     ASSERT_TRUE(read_until(kPauseEnds));
     const std::string pause = output_.substr(pause_from, consumed_ - pause_from);
     int pictures = 0;
-    for (std::size_t at = pause.find("\x1b_Ga=T,"); at != std::string::npos; at = pause.find("\x1b_Ga=T,", at + 1)) {
-      ++pictures;
-    }
+    for (std::size_t at = pause.find(picture); at != std::string::npos; at = pause.find(picture, at + 1)) ++pictures;
     wait_child();
     EXPECT_EQ(report(), std::string(c.focus_reports).ends_with("\x1b[O") ? "unfocused" : "focused");
     if (c.pictures_in_the_pause) {
       EXPECT_GE(pictures, 2);
     } else {
-      EXPECT_EQ(pictures, 0);
+      EXPECT_EQ(pause.size(), std::strlen(kPauseEnds)) << "nothing but the pause's end";
     }
   }
 }
