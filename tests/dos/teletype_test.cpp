@@ -20,7 +20,7 @@ struct TeletypeCase {
   std::vector<std::pair<int, std::uint8_t>> row1;  // column, byte
 };
 
-const TeletypeCase kCases[] = {
+const TeletypeCase kTeletypeCases[] = {
     {"plain text", "AB", 1, 3, {{1, 'A'}, {2, 'B'}}},
     {"escape shows as its glyph", "\x1b[1mx", 1, 6, {{1, 0x1b}, {2, '['}, {5, 'x'}}},
     {"tab to the next multiple of 8", "ab\tc", 1, 10, {{3, ' '}, {9, 'c'}}},
@@ -34,7 +34,7 @@ const TeletypeCase kCases[] = {
 };
 
 TEST(TeletypeTest, BytesGiveTheirScreens) {
-  for (const TeletypeCase& c : kCases) {
+  for (const TeletypeCase& c : kTeletypeCases) {
     SCOPED_TRACE(c.name);
     HeadlessHost host;
     Machine machine(host, ".");

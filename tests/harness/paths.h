@@ -5,6 +5,7 @@ namespace lumo::test {
 
 std::filesystem::path source_dir();  // the checkout
 std::filesystem::path build_dir();   // build/, with magview, dosrun, magazine/ ...
+std::filesystem::path magazine_dir();  // build/magazine
 
 // Copies the issue's own files from build/magazine (data.dat, kvx.com) into
 // `dir`, and nothing else: a reader may be running magview in build/magazine,

@@ -12,7 +12,6 @@
 namespace lumo::test {
 
 std::filesystem::path issue_stage() { return build_dir() / "issue" / "files"; }
-std::filesystem::path magazine_dir() { return build_dir() / "magazine"; }
 
 std::string read_bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

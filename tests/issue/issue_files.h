@@ -8,8 +8,7 @@
 
 namespace lumo::test {
 
-std::filesystem::path issue_stage();    // build/issue/files: what the generators wrote
-std::filesystem::path magazine_dir();   // build/magazine
+std::filesystem::path issue_stage();  // build/issue/files: what the generators wrote
 std::string read_bytes(const std::filesystem::path& file);
 void write_bytes(const std::filesystem::path& file, const std::string& bytes);
 

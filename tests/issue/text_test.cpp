@@ -9,6 +9,7 @@
 #include "issue/lib/edition.h"
 #include "issue/lib/items.h"
 #include "issue/lib/text_source.h"
+#include "tests/harness/paths.h"
 #include "tests/issue/issue_files.h"
 
 namespace lumo::test {

@@ -43,7 +43,7 @@ SDL_Event of_type(Uint32 type) {
   return event;
 }
 
-PcKeyPress key(std::uint8_t ch, std::uint8_t scan) { return PcKeyPress{PcKeyPress::Kind::key, Key{ch, scan}}; }
+PcKeyPress pressed(std::uint8_t ch, std::uint8_t scan) { return PcKeyPress{PcKeyPress::Kind::key, Key{ch, scan}}; }
 
 WindowReaction presses(std::vector<PcKeyPress> keys, bool from_key_event = false) {
   WindowReaction reaction;
@@ -118,24 +118,25 @@ TEST(WindowEvents, EachEventFromAKnownState) {
     WindowEventState after;
   };
   const Case kCases[] = {
-      {"keypad digit: its own scan code", typing, key_down(SDLK_KP_5, KMOD_NUM), 0, presses({key('5', 0x4C)}, true),
+      {"keypad digit: its own scan code", typing, key_down(SDLK_KP_5, KMOD_NUM), 0, presses({pressed('5', 0x4C)}, true),
        after_keypad_five},
       {"the keypad digit's text is taken", after_keypad_five, text("5"), 0, {}, typing},
-      {"other text after a keypad digit", after_keypad_five, text("a5"), 0, presses({key('a', 0x1E)}), typing},
-      {"keypad without Num Lock: a cursor key", typing, key_down(SDLK_KP_8), 0, presses({key(0, 0x48)}, true), typing},
+      {"other text after a keypad digit", after_keypad_five, text("a5"), 0, presses({pressed('a', 0x1E)}), typing},
+      {"keypad without Num Lock: a cursor key", typing, key_down(SDLK_KP_8), 0, presses({pressed(0, 0x48)}, true),
+       typing},
       {"text with Ctrl held is the key event's", typing, text("x"), KMOD_LCTRL, {}, typing},
-      {"text with AltGr's mode alone types", typing, text("@"), KMOD_MODE, presses({key('@', 0x03)}), typing},
+      {"text with AltGr's mode alone types", typing, text("@"), KMOD_MODE, presses({pressed('@', 0x03)}), typing},
       {"invalid UTF-8 is skipped, not what follows", typing,
        text("a\xFF"
             "b\xE2\x96"),
-       0, presses({key('a', 0x1E), key('b', 0x30)}), typing},
+       0, presses({pressed('a', 0x1E), pressed('b', 0x30)}), typing},
       {"a character outside code page 437 types nothing", typing, text("\xE2\x82\xAC"), 0, {}, typing},
       {"text without an end stops at the array's", typing, unended, 0,
-       presses(std::vector<PcKeyPress>(sizeof unended.text.text, key('x', 0x2D))), typing},
+       presses(std::vector<PcKeyPress>(sizeof unended.text.text, pressed('x', 0x2D))), typing},
       {"Ctrl-C is the interrupt", typing, key_down(SDLK_c, KMOD_RCTRL), 0,
        presses({PcKeyPress{PcKeyPress::Kind::interrupt, {}}}, true), typing},
       {"a held Shift's repeat presses nothing", typing, key_down(SDLK_LSHIFT, KMOD_LSHIFT, 1), 0, key_only(), typing},
-      {"a held arrow repeats", typing, key_down(SDLK_DOWN, KMOD_NONE, 1), 0, presses({key(0, 0x50)}, true), typing},
+      {"a held arrow repeats", typing, key_down(SDLK_DOWN, KMOD_NONE, 1), 0, presses({pressed(0, 0x50)}, true), typing},
       {"Alt+Enter: full screen", typing, key_down(SDLK_RETURN, KMOD_RALT), 0, alt_chord(true), typing},
       {"Alt+keypad Enter: full screen", typing, key_down(SDLK_KP_ENTER, KMOD_LALT), 0, alt_chord(true), typing},
       {"Alt+Enter held: once only", typing, key_down(SDLK_RETURN, KMOD_LALT, 1), 0, key_only(), typing},

@@ -13,7 +13,7 @@
 namespace lumo {
 namespace {
 
-struct Picture {
+struct PngPicture {
   int width_px = 0;
   int height_px = 0;
   std::vector<std::uint8_t> rgb;
@@ -26,8 +26,8 @@ struct Picture {
 };
 
 // Reads a PNG back with libpng, expanded to 8-bit RGB.
-Picture read_png(const std::filesystem::path& file) {
-  Picture picture;
+PngPicture read_png(const std::filesystem::path& file) {
+  PngPicture picture;
   std::FILE* in = std::fopen(file.c_str(), "rb");
   if (in == nullptr) return picture;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -62,7 +62,7 @@ Picture read_png(const std::filesystem::path& file) {
 
 class ScreenPng : public ::testing::Test {
  protected:
-  Picture write_and_read(int width_px = 720) {
+  PngPicture write_and_read(int width_px = 720) {
     const std::filesystem::path file = dir_ / "screen.png";
     EXPECT_TRUE(write_screen_png(display_, file, width_px));
     return read_png(file);
@@ -84,7 +84,7 @@ constexpr std::uint32_t kBlue = 0x0000AA, kWhite = 0xFFFFFF, kBlack = 0x000000;
 
 TEST_F(ScreenPng, SizesAndPaletteOfAPlainScreen) {
   for (const int width_px : {640, 720}) {
-    const Picture picture = write_and_read(width_px);
+    const PngPicture picture = write_and_read(width_px);
     ASSERT_EQ(picture.width_px, width_px);
     ASSERT_EQ(picture.height_px, 400);
     EXPECT_EQ(picture.at(0, 0), kBlack);
@@ -96,7 +96,7 @@ TEST_F(ScreenPng, SizesAndPaletteOfAPlainScreen) {
                                       0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                       0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   for (int colour = 0; colour < 16; ++colour) display_.put(2, 1 + colour, 0xDB, static_cast<std::uint8_t>(colour));
-  const Picture picture = write_and_read(640);
+  const PngPicture picture = write_and_read(640);
   for (int colour = 0; colour < 16; ++colour) EXPECT_EQ(picture.at(colour * 8 + 3, 16 + 7), kVga[colour]) << colour;
 }
 
@@ -105,7 +105,7 @@ TEST_F(ScreenPng, WhiteOnBlueCellAndBlinking) {
   display_.put(1, 2, 'A', 0x9F);  // blinking 15 on 1
   const int row = lit_row('A', 3);
   ASSERT_GE(row, 0) << "the ROM font's A has no pixel in column 3";
-  Picture picture = write_and_read();
+  PngPicture picture = write_and_read();
   EXPECT_EQ(picture.at(3, row), kWhite);
   EXPECT_EQ(picture.at(0, 0), kBlue);
   EXPECT_EQ(picture.at(9 + 3, row), kWhite) << "a blinking cell is shown lit by default";
@@ -124,7 +124,7 @@ TEST_F(ScreenPng, NinthColumnRepeatsTheEighthOnlyForLineDrawing) {
   };
   constexpr Case kCases[] = {{0xC4, true}, {0xDB, true}, {0xCD, true}, {'A', false}, {0xB3, false}, {0xB0, false}};
   for (int i = 0; i < static_cast<int>(std::size(kCases)); ++i) display_.put(3, 1 + i, kCases[i].ch, 0x1F);
-  const Picture picture = write_and_read();
+  const PngPicture picture = write_and_read();
   for (int i = 0; i < static_cast<int>(std::size(kCases)); ++i) {
     const int row = lit_row(kCases[i].ch, 7);
     const int y = 32 + (row < 0 ? 0 : row);

@@ -11,14 +11,14 @@ namespace {
 
 using namespace std::string_literals;
 
-struct Case {
+struct ItemCase {
   const char* what;
   std::string bytes;
   std::vector<std::string> items;
   bool at_end_after = true;  // at_end once the items are read
 };
 
-const Case kCases[] = {
+const ItemCase kCases[] = {
     {"lines with CR LF", "one\r\ntwo\r\n", {"one", "two"}},
     {"commas split a line, spaces before a field skipped", "a,b,  c\r\n", {"a", "b", "c"}},
     {"an empty line is an empty item", "a\r\n\r\nb", {"a", "", "b"}},
@@ -67,7 +67,7 @@ const Case kCases[] = {
 };
 
 TEST(ItemReader, ReadsEveryCase) {
-  for (const Case& c : kCases) {
+  for (const ItemCase& c : kCases) {
     SCOPED_TRACE(c.what);
     std::size_t next = 0;
     std::vector<std::string> items;

@@ -25,7 +25,6 @@ namespace lumo::test {
 
 namespace fs = std::filesystem;
 
-inline fs::path magazine_dir() { return build_dir() / "magazine"; }
 inline bool have_magazine() { return fs::exists(magazine_dir() / "data.dat"); }
 
 #define LUMO_NEED_MAGAZINE()                                        \
