@@ -1,7 +1,9 @@
 #pragma once
 // Sixel for an indexed picture (16 text colours, or mode 13h's 256): the
-// colours are the picture's own palette, so no quantisation; each band of six rows is one run-length coded line per
-// colour it holds. The image is drawn at the terminal's cursor.
+// colours are the picture's own palette, so no quantisation. Each band of
+// six rows is one run over the whole band in the colour whose line would
+// be the longest, then one run-length coded line per other colour in it,
+// painted over. The image is drawn at the terminal's cursor.
 #include <string>
 
 #include "platform/terminal/pixel_image.h"

@@ -103,13 +103,31 @@ TEST(PixelImage, DoubledCellsRepeatEachPixelAndSmallerOnesPickTheCentre) {
   }
 }
 
+// Random cells (many colours a band), a blank screen (one colour a band:
+// only the run over the whole band), whole and uneven steps of scale, and
+// bands of every height the last can have.
 TEST(Sixel, DecodesToTheImageInTheVgaColours) {
-  Display display;
-  fill_randomly(display, 5);
-  VgaPicture picture(9);
-  picture.update(display, VgaPhase{});
-  for (const CellRect rect : {CellRect{0, 0, Display::kRows, Display::kCols}, CellRect{7, 3, 1, 11}}) {
-    const IndexedImage image = scale_cells(picture, rect, CellPixels{10, 19});
+  Display random_cells;
+  fill_randomly(random_cells, 5);
+  const Display blank;
+  struct Case {
+    const Display* display;
+    CellRect rect;
+    CellPixels cell;
+  } const kCases[] = {{&random_cells, {0, 0, Display::kRows, Display::kCols}, {10, 19}},
+                      {&random_cells, {7, 3, 1, 11}, {10, 19}},
+                      {&random_cells, {0, 0, Display::kRows, Display::kCols}, {18, 32}},
+                      {&random_cells, {2, 5, 3, 7}, {6, 13}},
+                      {&random_cells, {4, 0, 1, 1}, {9, 17}},
+                      {&random_cells, {1, 1, 2, 4}, {8, 12}},
+                      {&blank, {0, 0, Display::kRows, Display::kCols}, {9, 16}},
+                      {&blank, {3, 3, 1, 2}, {9, 15}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.cell.width << "x" << c.cell.height << " " << c.rect.rows << "x"
+                                    << c.rect.cols);
+    VgaPicture picture(vga_cell_width_for(c.cell));
+    picture.update(*c.display, VgaPhase{});
+    const IndexedImage image = scale_cells(picture, c.rect, c.cell);
     const std::string bytes = encode_sixel(image);
     ASSERT_TRUE(bytes.starts_with("\x1bP0;1;0q") && bytes.ends_with("\x1b\\"));
     std::string error;
