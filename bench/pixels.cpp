@@ -1,7 +1,8 @@
 // The pixel mode of the terminal: bytes the kitty graphics protocol and
 // sixel send for a highlight move in menu 1, a page turn in the first
-// article and a full screen, at a few cell sizes, and the time to encode a
-// full screen. Goals: a highlight move under 8 KB, a page turn under 40 KB,
+// article, a full screen of that page and of the font chooser (whose shaded
+// background is the hardest to pack), at a few cell sizes, and the time to
+// encode a full screen. Goals: a highlight move under 8 KB, a page turn under 40 KB,
 // a full screen under 80 KB (sixel) and 40 KB (kitty), encoding under 2 ms.
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,7 @@ struct Figures {
   std::size_t highlight = 0;
   std::size_t page_turn = 0;
   std::size_t full = 0;
+  std::size_t chooser = 0;
   double encode_ms = 0;
 };
 
@@ -40,6 +42,10 @@ Figures measure(lumo::PixelMode mode, lumo::CellPixels cell) {
   host.set_present_hook(
       [&](const lumo::Display& display, std::int64_t now_us) { sent += renderer.frame(display, now_us, {}).size(); });
   Figures figures;
+  auto full_screen = [&] {
+    renderer.invalidate();
+    return renderer.frame(machine.display, host.now_us(), {}).size();
+  };
   int key_waits = 0;
   std::size_t mark = 0;
   host.set_idle_hook([&](lumo::WaitReason reason, std::int64_t) {
@@ -47,7 +53,7 @@ Figures measure(lumo::PixelMode mode, lumo::CellPixels cell) {
     switch (++key_waits) {
       // one line for each key wait
       // clang-format off
-      case 1: machine.keyboard.press(lumo::keys::kEnter); break;  // the font chooser
+      case 1: figures.chooser = full_screen(); machine.keyboard.press(lumo::keys::kEnter); break;  // the font chooser
       case 2: mark = sent; machine.keyboard.press(lumo::keys::kDown); break;  // menu 1
       case 3: figures.highlight = sent - mark; machine.keyboard.press(lumo::keys::kUp); break;
       case 4: machine.keyboard.press(lumo::keys::kEnter); break;  // the first article
@@ -84,15 +90,15 @@ int main() {
   std::printf(
       "bytes sent in the pixel modes (goals: highlight < 8 KB, page turn < 40 KB,\n"
       "full screen < 80 KB sixel / < 40 KB kitty, encode < 2 ms)\n");
-  std::printf("  %-6s %-6s %10s %10s %12s %10s\n", "mode", "cell", "highlight", "page turn", "full screen",
-              "encode ms");
+  std::printf("  %-6s %-6s %10s %10s %12s %8s %10s\n", "mode", "cell", "highlight", "page turn", "full screen",
+              "chooser", "encode ms");
   for (const lumo::PixelMode mode : {lumo::PixelMode::sixel, lumo::PixelMode::kitty}) {
     for (const lumo::CellPixels cell : {lumo::CellPixels{9, 16}, lumo::CellPixels{6, 13}, lumo::CellPixels{9, 18},
                                         lumo::CellPixels{10, 20}, lumo::CellPixels{18, 32}}) {
       const Figures f = measure(mode, cell);
       const std::string size = std::to_string(cell.width) + "x" + std::to_string(cell.height);
-      std::printf("  %-6s %-6s %10zu %10zu %12zu %10.2f\n", std::string(lumo::pixel_mode_name(mode)).c_str(),
-                  size.c_str(), f.highlight, f.page_turn, f.full, f.encode_ms);
+      std::printf("  %-6s %-6s %10zu %10zu %12zu %8zu %10.2f\n", std::string(lumo::pixel_mode_name(mode)).c_str(),
+                  size.c_str(), f.highlight, f.page_turn, f.full, f.chooser, f.encode_ms);
     }
   }
   return 0;

@@ -1,10 +1,7 @@
 #include "platform/terminal/deflate.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
-#include <numeric>
 #include <vector>
 
 namespace lumo {
@@ -362,7 +359,7 @@ void limited_code_lengths(std::span<const std::uint32_t> freqs, int limit, std::
   }
 }
 
-std::string zlib_stream(std::span<const std::uint8_t> data, std::span<const DeflateToken> tokens) {
+std::string zlib_stream(std::span<const std::uint8_t> data, std::span<const DeflateToken> tokens, std::uint32_t adler) {
   std::string out("\x78\x01", 2);  // deflate, 32K window, no dictionary
   out.reserve(data.size() / 8 + 64);
   BitWriter bits(out);
@@ -377,8 +374,6 @@ std::string zlib_stream(std::span<const std::uint8_t> data, std::span<const Defl
     byte += covered;
   } while (token < tokens.size());
   bits.align();
-  const auto adler =
-      static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), data.data(), static_cast<uInt>(data.size())));
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((adler >> shift) & 0xFF);
   return out;
 }

@@ -27,10 +27,11 @@ struct DeflateToken {
 // that the codes follow the picture as it changes down the screen.
 inline constexpr std::size_t kDeflateBlockTokens = 16384;
 
-// The zlib stream of data (header, blocks, adler32), tokens covering it in
-// order: their sizes add up to data.size() and every match repeats bytes
-// that are there.
-std::string zlib_stream(std::span<const std::uint8_t> data, std::span<const DeflateToken> tokens);
+// The zlib stream of data (header, blocks, its Adler-32 checksum adler),
+// tokens covering it in order: their sizes add up to data.size() and every
+// match repeats bytes that are there. The caller gives the checksum, which
+// it can find faster than a pass over data where it knows repeats.
+std::string zlib_stream(std::span<const std::uint8_t> data, std::span<const DeflateToken> tokens, std::uint32_t adler);
 
 // Optimal prefix code lengths for freqs (0 for unused symbols) of at most
 // limit bits, written to lengths. At least two symbols get a length, so

@@ -145,6 +145,20 @@ void pack_row(const std::uint8_t* in, std::size_t width, int depth, std::uint8_t
   if (x < width) out[x / 2] = static_cast<std::uint8_t>(in[x] << 4);
 }
 
+// The rows' Adler-32, each row's own checksum joined on: a row like the
+// one above has its checksum too.
+std::uint32_t rows_adler32(std::span<const std::uint8_t> rows, std::size_t stride) {
+  uLong adler = adler32(0, nullptr, 0);
+  uLong row_adler = adler;
+  for (std::size_t at = 0; at < rows.size(); at += stride) {
+    const std::uint8_t* row = rows.data() + at;
+    if (at == 0 || std::memcmp(row, row - stride, stride) != 0)
+      row_adler = adler32(adler32(0, nullptr, 0), row, static_cast<uInt>(stride));
+    adler = adler32_combine(adler, row_adler, static_cast<z_off_t>(stride));
+  }
+  return static_cast<std::uint32_t>(adler);
+}
+
 void append_be32(std::string& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
 }
@@ -173,7 +187,7 @@ std::string indexed_png(const IndexedImage& image) {
     row[0] = 0;
     pack_row(image.pixels.data() + static_cast<std::size_t>(y) * width, width, depth, row + 1);
   }
-  const std::string zlib = zlib_stream(rows, PictureMatcher(rows, stride).tokens());
+  const std::string zlib = zlib_stream(rows, PictureMatcher(rows, stride).tokens(), rows_adler32(rows, stride));
 
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string header;

@@ -1,5 +1,6 @@
 #include "platform/terminal/pixel_image.h"
 
+#include <bit>
 #include <cstring>
 
 namespace lumo {
@@ -43,7 +44,21 @@ IndexedImage scale_cells(const VgaPicture& picture, CellRect rect, CellPixels ce
       } else if (step == 2) {
         // Whole steps of two (the usual doubled cell): each source pixel twice.
         const std::uint8_t* from = line + rect.col * vga_w;
-        for (int x = 0; x < image.width; x += 2) out[x] = out[x + 1] = from[x / 2];
+        int x = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+          // Four source pixels into eight at a time: each byte spread to
+          // the even places, then copied to the odd ones.
+          for (; x + 8 <= image.width; x += 8) {
+            std::uint32_t four = 0;
+            std::memcpy(&four, from + x / 2, 4);
+            std::uint64_t spread = four;
+            spread = (spread | spread << 16) & 0x0000FFFF0000FFFFULL;
+            spread = (spread | spread << 8) & 0x00FF00FF00FF00FFULL;
+            spread |= spread << 8;
+            std::memcpy(out + x, &spread, 8);
+          }
+        }
+        for (; x < image.width; x += 2) out[x] = out[x + 1] = from[x / 2];
       } else {
         for (int x = 0; x < image.width; ++x) out[x] = line[from_x[static_cast<std::size_t>(x)]];
       }

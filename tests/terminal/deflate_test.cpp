@@ -211,7 +211,9 @@ TEST(Deflate, TokenStreamsInflateToTheirBytes) {
     SCOPED_TRACE(c.name);
     Stream stream;
     c.build(stream);
-    const std::string zlib = zlib_stream(stream.data, stream.tokens);
+    const auto adler = static_cast<std::uint32_t>(
+        adler32(adler32(0, nullptr, 0), stream.data.data(), static_cast<uInt>(stream.data.size())));
+    const std::string zlib = zlib_stream(stream.data, stream.tokens, adler);
     std::string error;
     const std::vector<std::uint8_t> back = inflated(zlib, stream.data.size(), error);
     ASSERT_EQ(error, "");
