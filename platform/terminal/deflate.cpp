@@ -36,11 +36,11 @@ struct SymbolTables {
       while (index + 1 < 29 && kLengthBase[index + 1] <= length) ++index;
       length_index[static_cast<std::size_t>(length)] = static_cast<std::uint8_t>(index);
     }
-    for (int d = 1; d <= 32768; ++d) {
-      int index = 0;
-      while (index + 1 < 30 && kDistanceBase[index + 1] <= d) ++index;
-      const int slot = d <= 256 ? d - 1 : 256 + ((d - 1) >> 7);
-      distance_index[static_cast<std::size_t>(slot)] = static_cast<std::uint8_t>(index);
+    int index = 0;
+    for (int d = 1; d <= 32768; d += d <= 256 ? 1 : 128) {
+      while (index + 1 < 30 && kDistanceBase[static_cast<std::size_t>(index + 1)] <= d) ++index;
+      distance_index[static_cast<std::size_t>(d <= 256 ? d - 1 : 256 + ((d - 1) >> 7))] =
+          static_cast<std::uint8_t>(index);
     }
   }
   int distance(int d) const {

@@ -27,7 +27,7 @@ class PictureMatcher {
     int bits = 10;
     while (bits < kMaxHashBits && (std::size_t{1} << bits) < data.size()) ++bits;
     hash_shift_ = 32 - bits;
-    last_seen_.assign(std::size_t{1} << bits, -kWindow - 1);
+    last_seen_.assign(std::size_t{1} << bits, 0);
   }
 
   std::vector<DeflateToken> tokens() {
@@ -101,8 +101,8 @@ class PictureMatcher {
     if (at > 0 && data_[static_cast<std::size_t>(at)] == data_[static_cast<std::size_t>(at - 1)]) consider(1, 3);
     if (at + 4 <= static_cast<int>(data_.size())) {
       const std::size_t slot = hash_at(at);
-      const int back = at - last_seen_[slot];
-      last_seen_[slot] = at;
+      const int back = at + 1 - last_seen_[slot];
+      last_seen_[slot] = at + 1;
       if (back <= kWindow && back != up_ && back != 1) consider(back, 4);
     }
     return best;
@@ -121,7 +121,7 @@ class PictureMatcher {
   std::span<const std::uint8_t> data_;
   int up_;  // the distance to the row above; 0 when it is out of reach
   int hash_shift_ = 17;
-  std::vector<int> last_seen_;  // by hash of four bytes: where they were last
+  std::vector<int> last_seen_;  // by hash of four bytes: where they were last, plus one (0: nowhere)
 };
 
 void pack_row(const std::uint8_t* in, std::size_t width, int depth, std::uint8_t* out) {
@@ -143,20 +143,6 @@ void pack_row(const std::uint8_t* in, std::size_t width, int depth, std::uint8_t
   }
   for (; x + 1 < width; x += 2) out[x / 2] = static_cast<std::uint8_t>(in[x] << 4 | in[x + 1]);
   if (x < width) out[x / 2] = static_cast<std::uint8_t>(in[x] << 4);
-}
-
-// The rows' Adler-32, each row's own checksum joined on: a row like the
-// one above has its checksum too.
-std::uint32_t rows_adler32(std::span<const std::uint8_t> rows, std::size_t stride) {
-  uLong adler = adler32(0, nullptr, 0);
-  uLong row_adler = adler;
-  for (std::size_t at = 0; at < rows.size(); at += stride) {
-    const std::uint8_t* row = rows.data() + at;
-    if (at == 0 || std::memcmp(row, row - stride, stride) != 0)
-      row_adler = adler32(adler32(0, nullptr, 0), row, static_cast<uInt>(stride));
-    adler = adler32_combine(adler, row_adler, static_cast<z_off_t>(stride));
-  }
-  return static_cast<std::uint32_t>(adler);
 }
 
 void append_be32(std::string& out, std::uint32_t value) {
@@ -181,13 +167,24 @@ std::string indexed_png(const IndexedImage& image) {
   const std::size_t stride = (depth == 4 ? (width + 1) / 2 : width) + 1;
   // Filter 0 (none) on every row: the matches with the row above do what
   // the Up filter would.
+  // The checksum is joined from the rows' own; a row like the one above
+  // (most of a scaled picture's) is copied, checksum and all.
   std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(image.height));
+  uLong adler = adler32(0, nullptr, 0);
+  uLong row_adler = adler;
   for (int y = 0; y < image.height; ++y) {
     std::uint8_t* row = rows.data() + static_cast<std::size_t>(y) * stride;
-    row[0] = 0;
-    pack_row(image.pixels.data() + static_cast<std::size_t>(y) * width, width, depth, row + 1);
+    const std::uint8_t* pixels = image.pixels.data() + static_cast<std::size_t>(y) * width;
+    if (y > 0 && std::memcmp(pixels, pixels - width, width) == 0) {
+      std::memcpy(row, row - stride, stride);
+    } else {
+      row[0] = 0;
+      pack_row(pixels, width, depth, row + 1);
+      row_adler = adler32(adler32(0, nullptr, 0), row, static_cast<uInt>(stride));
+    }
+    adler = adler32_combine(adler, row_adler, static_cast<z_off_t>(stride));
   }
-  const std::string zlib = zlib_stream(rows, PictureMatcher(rows, stride).tokens(), rows_adler32(rows, stride));
+  const std::string zlib = zlib_stream(rows, PictureMatcher(rows, stride).tokens(), static_cast<std::uint32_t>(adler));
 
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string header;

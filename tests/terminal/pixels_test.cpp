@@ -2,9 +2,11 @@
 // (tests/harness/pixel_terminal.h), the renderer's frames on it, the cell
 // scaling, and the choice of mode from the terminal's answers.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/terminal/colour_query.h"
@@ -154,6 +156,30 @@ TEST(KittyGraphics, Base64OfEveryTailLength) {
   for (const Case& c : kCases) EXPECT_EQ(base64(c.in), c.out) << c.out;
 }
 
+// What zlib says of the PNG's one IDAT read to its end, checksum and all
+// (libpng may stop at the last row); empty when all is well.
+std::string idat_error(const std::string& png) {
+  const std::size_t type = png.find("IDAT");
+  if (type == std::string::npos || type < 4) return "no IDAT";
+  std::size_t length = 0;
+  for (std::size_t i = type - 4; i < type; ++i) length = length << 8 | static_cast<unsigned char>(png[i]);
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return "inflateInit";
+  std::vector<unsigned char> sink(1 << 16);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(png.data() + type + 4));
+  z.avail_in = static_cast<uInt>(length);
+  int status = Z_OK;
+  while (status == Z_OK) {
+    z.next_out = sink.data();
+    z.avail_out = static_cast<uInt>(sink.size());
+    status = inflate(&z, Z_NO_FLUSH);
+  }
+  const bool whole = z.avail_in == 0;
+  inflateEnd(&z);
+  if (status != Z_STREAM_END) return "zlib: " + std::to_string(status);
+  return whole ? "" : "bytes after the stream";
+}
+
 // The PNG writer's own deflate: runs and repeated rows of every length
 // around the codes' edges (3, 258, 259, 260, ...), odd widths, 256 colours,
 // rows too long for a match with the row above, pieces repeated along the
@@ -200,8 +226,10 @@ TEST(IndexedPng, DecodesToTheImageForEveryShapeOfRun) {
                                    : image.pixels.back());
       }
     }
+    const std::string png = indexed_png(image);
+    EXPECT_EQ(idat_error(png), "");
     std::string error;
-    const test::DecodedImage decoded = test::decode_kitty_png(base64(indexed_png(image)), error);
+    const test::DecodedImage decoded = test::decode_kitty_png(base64(png), error);
     ASSERT_EQ(error, "");
     ASSERT_EQ(decoded.width, c.width);
     ASSERT_EQ(decoded.height, c.height);
