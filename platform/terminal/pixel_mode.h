@@ -27,13 +27,13 @@ void add_pixels_option(ProgramOptions& options, PixelChoice& choice);
 
 // What the terminal told about itself within the query's time-out.
 struct TerminalAnswers {
-  bool replied = false;         // the device attributes (DA1) came back
-  bool sixel = false;           // DA1 lists 4
-  bool kitty_graphics = false;  // the graphics query was answered OK
+  bool replied = false;          // the device attributes (DA1) came back
+  bool sixel = false;            // DA1 lists 4
+  bool kitty_graphics = false;   // the graphics query was answered OK
   bool kitty_animation = false;  // and a frame added to an image too
-  bool kitty_keyboard = false;  // CSI ? u was answered
-  CellPixels cell;              // CSI 16 t: the cell in pixels
-  CellPixels text_area;         // CSI 14 t: the text area in pixels
+  bool kitty_keyboard = false;   // CSI ? u was answered
+  CellPixels cell;               // CSI 16 t: the cell in pixels
+  CellPixels text_area;          // CSI 14 t: the text area in pixels
 };
 
 // The cell size in pixels: the terminal's answer to CSI 16 t, else its text

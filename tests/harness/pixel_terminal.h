@@ -67,10 +67,10 @@ class PixelCanvas {
   };
   struct Placed {
     int x = 0;
-    int y = 0;  // where the image's top row is, shown or not
+    int y = 0;                  // where the image's top row is, shown or not
     std::vector<Frame> frames;  // the root first
-    int shown_top = 0;     // its rows from this one on show ...
-    int shown_bottom = 0;  // ... up to this one (clipped by a scroll region)
+    int shown_top = 0;          // its rows from this one on show ...
+    int shown_bottom = 0;       // ... up to this one (clipped by a scroll region)
     int layer = 0;
     bool running = false;  // looping since started_us, from the root
     std::int64_t started_us = 0;
