@@ -280,6 +280,10 @@ class PixelTerminal : public ::testing::TestWithParam<Terminal> {
       lit.push_back(scaled_picture(display, layout, VgaPhase{blink_lit, true}));
       dark.push_back(scaled_picture(display, layout, VgaPhase{blink_lit, false}));
     }
+    // Focused, as a reader's terminal is: without a window manager the
+    // focus xdotool sets does not always reach kitty as a focus report,
+    // a click does. Unfocused, the cursor would stand lit.
+    run_shell(x("xdotool mousemove --window " + window + " 4 4 click 1"));
     const auto give_up = Clock::now() + kPatience;
     bool seen_lit = false, seen_dark = false;
     while (!(seen_lit && seen_dark) && Clock::now() < give_up) {
