@@ -8,6 +8,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$1
 prefix=$2
 jobs=${WEB_JOBS:-2}
+# Debian's emscripten finds its JavaScript tools (an optimised link's
+# minifier, as in configure's test links) among Debian's node modules.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 mkdir -p "$work" "$prefix/lib" "$prefix/include"
 work=$(cd "$work" && pwd)
 prefix=$(cd "$prefix" && pwd)
@@ -112,8 +115,11 @@ if ! done_already libxmp; then
   fetch libxmp
   src="$work/libxmp"
   cd "$src"
-  quietly emconfigure ./configure --quiet --host=wasm32-unknown-emscripten --prefix="$prefix" \
-    --disable-shared --enable-static
+  # Its checks' results are preloaded (libxmp-config.cache), and no debug
+  # information is made (configure's default CFLAGS have -g).
+  cp "$here/libxmp-config.cache" config.cache
+  CFLAGS=-O2 quietly emconfigure ./configure --quiet --cache-file=config.cache --host=wasm32-unknown-emscripten \
+    --prefix="$prefix" --disable-shared --enable-static
   quietly emmake make -s -j"$jobs"
   quietly emmake make -s install
   cd - >/dev/null
