@@ -2,16 +2,21 @@
 # Builds everything and runs every test (the README's test command), the
 # independent stages side by side, each with its build directory and its
 # log in build-logs/<stage>.log:
-#   build    build/ (the programs, the tests, the issue), then the Debian package (CI)
+#   build    build/ (the programs, the tests, the issue)
 #   ctest    every test of build/                      after build
-#   lint     scripts/lint.sh build                     after build
+#   lint     scripts/lint.sh build                     after build, niced
 #   web      the page's C libraries, then the page (scripts/web.sh, once
 #            build has made the issue: build-web/) and its tests in headless Chromium;
 #            LUMO_NO_WEB=1 leaves it out (no emscripten or Chromium needed)
 # and under CI (CI set), where compiler warnings are errors:
+#   package  the Debian package, installed and run (scripts/check-package.sh)  after build
 #   asan     the sanitizer build, build-asan/: the tests and the fuzz targets
 #   sanitize every test of build-asan/ (scripts/sanitize.sh)  after asan
 #   fuzz     each fuzz target fuzzed for 20 s (scripts/fuzz.sh) after asan
+# On two cores the stages' work is about all the time there is: lint,
+# which nothing waits for and which keeps every core busy to its end, runs
+# niced, so that the chains that others wait for (build, asan) and the
+# page's serial browser tests go first.
 # All are awaited; the first to fail is reported with its log, and each
 # says the processor time it took (user and system, of the processes it
 # waited for: a server that outlives its starter, as tmux's, is not counted).
@@ -58,11 +63,11 @@ build() {
   echo "$issue_status" >"$logs/issue.status"
   [ "$issue_status" = 0 ]
   cmake --build build --parallel
-  if [ -n "$CI" ]; then sh scripts/check-package.sh; fi
 }
 run_ctest() { after build && ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600; }
 # clang-tidy and clang-format: any finding fails.
-run_lint() { after build && sh scripts/lint.sh build; }
+run_lint() { after build && nice -n 10 sh scripts/lint.sh build; }
+run_package() { after build && sh scripts/check-package.sh; }
 web() {
   WEB_JOBS=$(nproc) sh web/build_libs.sh build/web-libs/src build/web-libs/prefix
   after issue
@@ -82,7 +87,8 @@ if [ -z "$LUMO_NO_WEB" ]; then
   stage web web
 fi
 if [ -n "$CI" ]; then
-  stages="$stages asan sanitize fuzz"
+  stages="$stages package asan sanitize fuzz"
+  stage package run_package
   stage asan asan
   stage sanitize run_sanitize
   stage fuzz fuzz
