@@ -9,9 +9,9 @@ includes up to GROUP of them, and clang-tidy parses and matches the
 standard headers once for the lot. The group's own configuration (beside
 it in OUT_DIR) is .clang-tidy's, with the header filter taking the member
 sources too. A group with any finding, or one that does not compile (two
-members' file-local names may clash), is checked again source by source,
-and those runs' findings are the ones printed: a finding is always one
-that the source shows on its own.
+members' file-local names may clash), is checked again in halves, down to
+the sources alone, and only those runs' findings are printed: a finding is
+always one that the source shows on its own.
 
   lint_sources.py TIDY BUILD_DIR OUT_DIR JOBS < SOURCES   (one path a line)
 
@@ -84,22 +84,27 @@ def main():
     for source in sources:
         by_key[command_key(command[source])].append(source)
 
-    entries, groups = [], []
+    entries, groups, halves = [], [], {}
+
+    def group_file(directory, key, members):
+        """The group of MEMBERS (a source alone is its own), and its halves,
+        for the case that it has to be checked again."""
+        if len(members) == 1:
+            return members[0]
+        path = os.path.join(out_dir, f"group-{len(entries)}.cpp")
+        entries.append({"directory": directory, "file": path, "command": shlex.join(key + ("-c", path))})
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("// Sources checked in one parse (scripts/lint_sources.py).\n")
+            f.writelines(f'#include "{member}"  // NOLINT(bugprone-suspicious-include)\n' for member in members)
+        half = len(members) // 2
+        halves[path] = [group_file(directory, key, members[:half]), group_file(directory, key, members[half:])]
+        return path
+
     for (directory, _, key), members in sorted(by_key.items()):
         members.sort()
         for start in range(0, len(members), GROUP):
             chunk = members[start:start + GROUP]
-            if len(chunk) == 1:
-                groups.append((chunk[0], chunk))
-                continue
-            path = os.path.join(out_dir, f"group-{len(groups)}.cpp")
-            with open(path, "w", encoding="utf-8") as f:
-                f.write("// Sources checked in one parse (scripts/lint_sources.py).\n")
-                f.writelines(f'#include "{member}"  // NOLINT(bugprone-suspicious-include)\n'
-                             for member in chunk)
-            entries.append({"directory": directory, "file": path,
-                            "command": shlex.join(key + ("-c", path))})
-            groups.append((path, chunk))
+            groups.append((group_file(directory, key, chunk), chunk))
     for source in sources:
         entries.append({"directory": command[source]["directory"], "file": source,
                         "command": shlex.join(command_key(command[source])[2] + ("-c", source))})
@@ -109,21 +114,24 @@ def main():
         f.writelines(f"{path} {' '.join(members)}\n" for path, members in groups)
     group_config(out_dir)
 
+    # A group with a finding is checked again in halves, down to the
+    # sources alone, whose findings are the ones kept.
+    alone = {}
     with concurrent.futures.ThreadPoolExecutor(int(jobs)) as pool:
-        results = list(pool.map(lambda g: tidy(tidy_bin, out_dir, g[0]), groups))
-        again = [m for (path, members), (found, _) in zip(groups, results) if found and len(members) > 1
-                 for m in members]
-        alone = dict(zip(again, pool.map(lambda s: tidy(tidy_bin, out_dir, s), again)))
+        pending = [path for path, _ in groups]
+        while pending:
+            results = dict(zip(pending, pool.map(lambda path: tidy(tidy_bin, out_dir, path), pending)))
+            alone.update((path, output) for path, (found, output) in results.items()
+                         if found and path not in halves)
+            pending = [half for path, (found, _) in results.items() if found and path in halves
+                       for half in halves[path]]
     # A header's finding, reported by each source that includes it, once.
     printed = set()
-    for (path, members), (found, output) in zip(groups, results):
-        if not found:
-            continue
-        for text in [output] if len(members) == 1 else [alone[m][1] for m in members]:
-            for finding in re.split(r"\n(?=\S+:\d+:\d+: (?:warning|error):)", text.rstrip("\n")):
-                if finding and finding not in printed:
-                    printed.add(finding)
-                    sys.stdout.write(finding + "\n")
+    for source in sorted(alone):
+        for finding in re.split(r"\n(?=\S+:\d+:\d+: (?:warning|error):)", alone[source].rstrip("\n")):
+            if finding and finding not in printed:
+                printed.add(finding)
+                sys.stdout.write(finding + "\n")
 
 
 if __name__ == "__main__":
