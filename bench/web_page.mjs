@@ -5,7 +5,7 @@
 // hidden; beside two reference pages):
 // the page's thread as Chromium counts it, every Chromium process (the
 // browser, its GPU process compositing in software, the page's renderer)
-// as the kernel counts it, and the updates of the screen's canvas and of
+// as the kernel counts it (schedstat), and the updates of the screen's canvas and of
 // the cursor's (the blink's edges) a second. The figures are in
 // docs/web.md (Figures). Needs build/web/ (sh scripts/web.sh) and tests/web/node_modules
 // (npm ci in tests/web).
@@ -26,7 +26,22 @@ const kIdleRounds = Number(process.argv[2] || 5);
 const kIdleSeconds = Number(process.argv[3] || 15);
 const kSettleSeconds = 10;
 const kLoads = 5;
-const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']));
+
+// CPU seconds a process has run, its threads' schedstat summed: in
+// nanoseconds, where utime and stime count whole clock ticks (10 ms, a
+// tenth of a percent of a core over a 10 s window: more than the quiet
+// cases differ by).
+function runSeconds(pid) {
+  let ns = 0;
+  for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+    try {
+      ns += Number(fs.readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+    } catch {
+      // the thread ended while being read
+    }
+  }
+  return ns / 1e9;
+}
 
 // CPU seconds so far of each process below this one (Chromium's), by its
 // Chromium process type.
@@ -38,7 +53,7 @@ function chromiumCpu() {
       const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       const type = fs.readFileSync(`/proc/${name}/cmdline`, 'utf8').match(/--type=([a-z-]+)/)?.[1] || 'browser';
-      processes.set(Number(name), { parent: Number(fields[1]), seconds: (Number(fields[11]) + Number(fields[12])) / ticksPerSecond, type });
+      processes.set(Number(name), { parent: Number(fields[1]), seconds: runSeconds(name), type });
     } catch {
       // gone while being read
     }

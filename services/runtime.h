@@ -22,7 +22,8 @@ class Runtime {
   static constexpr std::size_t kMaxCommandLength = 124;
   // An empty poll_key waits this long for a key: a polling loop does nothing
   // else meanwhile, so it wakes only when something is due (a key, a signal,
-  // a blink edge inside the host's wait) or once a second.
+  // a blink edge inside the host's wait) or once a second (the page's host,
+  // whose wait every key wakes, not even then).
   static constexpr std::int64_t kPollWait_us = 1'000'000;
 
   // Takes over the display's hardware cursor (row 25 counts as 24).

@@ -192,9 +192,12 @@ std::int64_t WebHost::wake_us(std::int64_t deadline_us, std::int64_t, WaitReason
   // The text follows the screen when it waits for the reader, not every
   // frame of an animation: a screen reader hears what stands.
   if (reason == WaitReason::key) show_text();
-  // The blinking cells' edges are the only wakes besides keys, the
-  // deadline and a change of where the reader looks (which the page wakes
-  // the wait for); the page blinks the cursor itself.
+  // A key wait's deadline is a key poll's (a second): a bound for hosts
+  // that poll. Here a key and a change of where the reader looks wake the
+  // wait (page.js), and a polling loop does nothing else, so it sleeps
+  // until one of them or a blinking cell's edge: an idle tab runs nothing.
+  if (reason == WaitReason::key) deadline_us = kForever;
+  // The page blinks the cursor itself.
   return std::min(deadline_us, next_shown_phase_change_us(drawn_at_us_, attention_, false,
                                                           VgaPicture::has_blinking_cells(*display_)));
 }

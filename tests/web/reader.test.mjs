@@ -263,9 +263,10 @@ test('served from /a/b/ with compressed copies, the page reaches the font choose
 
 // The cursor's phase on the page, whether it blinks (a timer for its next
 // edge), and the timer of the wait the program is in, once it waits for a
-// key again. A key poll waits a second at most; the program wakes for no
-// edge of the cursor, which the page blinks, only for the blinking cells'
-// (none in the chooser).
+// key again. A key poll's wait has no timer (a key or a change of where
+// the reader looks wakes it): the program wakes for no edge of the cursor,
+// which the page blinks, only for the blinking cells' (none in the
+// chooser).
 // wanted(state, given) tells the state looked for.
 async function waitingCursor(page, wanted, given = null) {
   const handle = await page.waitForFunction(([wantedSource, given]) => {
@@ -282,7 +283,7 @@ test('a quiet tab: the cursor stands lit, with no timer for its edges, while the
   await waitForKeyWait(page, 'Use Coursor UP & DOWN');
   // Focused, the cursor blinks (8 VGA frames lit, 8 dark) with no frame of
   // the screen and no wake of the program.
-  const blinking = await waitingCursor(page, (s) => s.blinking && s.wakeMs > 230);
+  const blinking = await waitingCursor(page, (s) => s.blinking && s.wakeMs < 0);
   const later = await waitingCursor(page, (s, from) => s.blinking && s.edges >= from + 4, blinking.edges);
   assert.equal(later.frames, blinking.frames, 'the screen was drawn again for the cursor');
 
@@ -292,7 +293,7 @@ test('a quiet tab: the cursor stands lit, with no timer for its edges, while the
   const other = await context.newPage();  // takes the focus
   await other.goto('about:blank');
   assert.equal(await page.evaluate(() => document.hasFocus()), false);
-  await waitingCursor(page, (s) => s.lit === true && !s.blinking && s.wakeMs > 230);
+  await waitingCursor(page, (s) => s.lit === true && !s.blinking && s.wakeMs < 0);
   await other.close();
   await page.bringToFront();
   await waitingCursor(page, (s) => s.blinking);
@@ -303,7 +304,7 @@ test('a quiet tab: the cursor stands lit, with no timer for its edges, while the
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
     document.dispatchEvent(new Event('visibilitychange'));
   });
-  await waitingCursor(page, (s) => s.lit === true && !s.blinking && s.wakeMs > 230);
+  await waitingCursor(page, (s) => s.lit === true && !s.blinking && s.wakeMs < 0);
   await page.evaluate(() => {
     delete document.visibilityState;
     document.dispatchEvent(new Event('visibilitychange'));
