@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/blink_schedule.h"
 #include "platform/machine.h"
 #include "platform/window/server_blink.h"
 #include "platform/window/window_host.h"
@@ -110,11 +111,38 @@ class ServerBlinkWindow : public WindowOnVirtualDisplay {
   bool wait_for_the_hand_over() {
     const auto give_up = Clock::now() + kPatience;
     while (!host_.server_blinks() && Clock::now() < give_up) host_.wait(host_.now_us() + 1'000'000, WaitReason::key);
+    slept_ = Clock::now();
     return host_.server_blinks();
+  }
+
+  // Before a grab: the program sleeps in a key wait of a second, as a
+  // menu's, every two seconds (the server's queue of pictures lasts four,
+  // and only a wait tops it up; grabs and their comparisons take long in
+  // the sanitizer build), then to the middle of the next stretch of the
+  // card's phase that wanted(phase) takes: grabs at a steady pace can fall
+  // on the same look of a blink again and again.
+  template <typename Wanted>
+  void sleep_into_phase(Wanted wanted) {
+    if (Clock::now() - slept_ > std::chrono::seconds(2)) {
+      host_.wait(host_.now_us() + 1'000'000, WaitReason::key);
+      slept_ = Clock::now();
+    }
+    const std::int64_t now = host_.now_us();
+    std::int64_t from = now;
+    for (int stretch = 0; stretch < 8; ++stretch) {
+      const std::int64_t until = next_vga_phase_change_us(from);
+      const std::int64_t middle = from + (until - from) / 2;
+      if (wanted(vga_phase_at(from)) && middle >= now) {
+        std::this_thread::sleep_for(std::chrono::microseconds(middle - now));
+        return;
+      }
+      from = until;
+    }
   }
 
   ::Display* grabber_ = nullptr;
   Window window_ = 0;
+  Clock::time_point slept_ = Clock::now();
 };
 
 TEST_F(ServerBlinkWindow, BlinksWhileTheProgramSleepsAndShowsWhatChangedWhenItWakes) {
@@ -123,7 +151,8 @@ TEST_F(ServerBlinkWindow, BlinksWhileTheProgramSleepsAndShowsWhatChangedWhenItWa
   screen().set_hardware_cursor(12, 40);
   ASSERT_TRUE(wait_for_the_hand_over()) << "the blink never went to the X server";
 
-  // The program is not called from here on: whatever blinks, the server does.
+  // The program only sleeps from here on: whatever blinks, the server does.
+  const std::uint64_t frames = host_.frames();
   const std::array<RgbImage, 4> phases = phase_pictures(screen());
   const auto shows = [&](const RgbImage& shot, int row, int col, bool cursor, bool blink) {
     return same_cell(shot, phases[static_cast<std::size_t>(phase_index({blink, cursor}))], row, col);
@@ -132,6 +161,7 @@ TEST_F(ServerBlinkWindow, BlinksWhileTheProgramSleepsAndShowsWhatChangedWhenItWa
   bool blink_seen[2] = {false, false};
   const auto give_up = Clock::now() + kPatience;
   while (!(cursor_seen[0] && cursor_seen[1] && blink_seen[0] && blink_seen[1]) && Clock::now() < give_up) {
+    sleep_into_phase([&](VgaPhase phase) { return !cursor_seen[phase.cursor_lit] || !blink_seen[phase.blink_lit]; });
     const RgbImage shot = grab();
     ASSERT_FALSE(shot.empty());
     ASSERT_EQ(mismatches(shot, screen()), "") << "cells unlike the display in any phase";
@@ -139,10 +169,10 @@ TEST_F(ServerBlinkWindow, BlinksWhileTheProgramSleepsAndShowsWhatChangedWhenItWa
       cursor_seen[lit] = cursor_seen[lit] || shows(shot, 12, 40, lit, true);
       blink_seen[lit] = blink_seen[lit] || shows(shot, 8, 31, false, lit);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
   }
   EXPECT_TRUE(cursor_seen[0] && cursor_seen[1]) << "the cursor did not blink";
   EXPECT_TRUE(blink_seen[0] && blink_seen[1]) << "the blinking cell did not blink";
+  EXPECT_EQ(host_.frames(), frames) << "the program drew the blink";
 
   // The program wakes with a change: the cursor moves, the blinking word
   // stops blinking. From the first grab that shows it on, no cell may show
@@ -156,16 +186,19 @@ TEST_F(ServerBlinkWindow, BlinksWhileTheProgramSleepsAndShowsWhatChangedWhenItWa
   const auto changed_give_up = Clock::now() + kPatience;
   while (!left.empty() && Clock::now() < changed_give_up) left = mismatches(grab(), screen());
   ASSERT_EQ(left, "") << "cells left from before the change";
+  ASSERT_TRUE(wait_for_the_hand_over()) << "the blink never went back to the X server";
+  const std::uint64_t frames_after = host_.frames();
   bool new_cursor_seen[2] = {false, false};
   const auto blink_give_up = Clock::now() + kPatience;
   while (!(new_cursor_seen[0] && new_cursor_seen[1]) && Clock::now() < blink_give_up) {
+    sleep_into_phase([&](VgaPhase phase) { return !new_cursor_seen[phase.cursor_lit]; });
     const RgbImage shot = grab();
     ASSERT_EQ(mismatches(shot, screen()), "") << "cells from before the change came back";
     for (const bool lit : {false, true})
       new_cursor_seen[lit] = new_cursor_seen[lit] || same_cell(shot, after[phase_index({true, lit})], 20, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
   }
   EXPECT_TRUE(new_cursor_seen[0] && new_cursor_seen[1]) << "the moved cursor did not blink";
+  EXPECT_EQ(host_.frames(), frames_after) << "the program drew the moved cursor's blink";
 }
 
 }  // namespace
