@@ -1,18 +1,16 @@
 #pragma once
 // A fresh magazine directory for a benchmark: the built issue copied into
-// a scratch directory of the given name (LUMO_BUILD_DIR, set by CMake).
+// a scratch directory of its own (LUMO_BUILD_DIR, set by CMake).
 #include <filesystem>
+
+#include "bench/scratch_dir.h"
 
 namespace lumo::bench {
 
 inline std::filesystem::path fresh_magazine(const char* name) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / name;
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  fs::create_directories(dir);
+  const std::filesystem::path dir = scratch_directory(name);
   for (const char* file : {"data.dat", "kvx.com"}) {
-    fs::copy_file(fs::path(LUMO_BUILD_DIR) / "magazine" / file, dir / file);
+    std::filesystem::copy_file(std::filesystem::path(LUMO_BUILD_DIR) / "magazine" / file, dir / file);
   }
   return dir;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/clocks.h"
+#include "bench/scratch_dir.h"
 #include "bench/sleeping_host.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -42,8 +43,7 @@ Measure measure(F&& run) {
 }  // namespace
 
 int main() {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumo-bench-pause";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = lumo::bench::scratch_directory("lumo-bench-pause");
   SleepingHost host;
   lumo::Machine machine(host, dir);
   lumo::Runtime rt(machine);
@@ -82,6 +82,5 @@ int main() {
   std::printf(
       "open_frame %.3f s (cpu %.2f%%), close_frame %.3f s, sweep_markers %.3f s (cpu %.2f%%)\n",
       open.wall_s, 100 * open.cpu_share, close.wall_s, sweep.wall_s, 100 * sweep.cpu_share);
-  std::filesystem::remove_all(dir);
   return proportional && worst_cpu < 0.05 ? 0 : 1;
 }
