@@ -79,8 +79,7 @@ int main() {
   const Measure open = measure([&] { lumo::open_frame(viewer); });
   const Measure close = measure([&] { lumo::close_frame(viewer); });
   const Measure sweep = measure([&] { lumo::sweep_markers(viewer); });
-  std::printf(
-      "open_frame %.3f s (cpu %.2f%%), close_frame %.3f s, sweep_markers %.3f s (cpu %.2f%%)\n",
-      open.wall_s, 100 * open.cpu_share, close.wall_s, sweep.wall_s, 100 * sweep.cpu_share);
+  std::printf("open_frame %.3f s (cpu %.2f%%), close_frame %.3f s, sweep_markers %.3f s (cpu %.2f%%)\n", open.wall_s,
+              100 * open.cpu_share, close.wall_s, sweep.wall_s, 100 * sweep.cpu_share);
   return proportional && worst_cpu < 0.05 ? 0 : 1;
 }
