@@ -196,9 +196,12 @@ test('a tour by keys: a menu, an article, the module player, the GIF, and the ex
   const started = playing.match(/(\d\d:\d\d) \//)[1];
   await waitForScreen(page, (text) => { const m = text.match(/(\d\d:\d\d) \//); return m && m[1] > started; }, 10000);
   assert.ok(await page.evaluate(() => Module.lumo.audioFramesQueued > 0), 'no sound was queued for Web Audio');
+  assert.equal(await page.evaluate(() => Module.lumo.audioState), 'running', 'the sound does not run while the module plays');
   assert.match((await screenOf(page)).split('\n')[24], /sound: Web Audio $/);
   await press(page, 'Escape');
   await waitForKeyWait(page, (text) => text.includes('copy the viewers to your LuMo directory') && !text.includes('module player'));
+  // Nothing plays: the sound is suspended again (a running one costs processor time while it plays silence).
+  await page.waitForFunction(() => Module.lumo.audioState === 'suspended', null, { timeout: 30000 });
 
   const extras = await compareWithNative(page);
   assert.equal(extras.differing, 0, 'the extras menu differs from the native picture');

@@ -345,6 +345,9 @@ test('left alone, the focused cursor comes to rest lit with no timer, and a key 
     assert.equal((await cursorState()).frames, rest.frames, `the screen was drawn again after ${stir}`);
   }
   await page.waitForFunction(() => Module.lumo.cursorResting, null, { timeout: 30000 });
+  // The lone Shift made the page's sound, which then had nothing to play:
+  // a running context would render silence, at a cost, for as long as the tab is open.
+  await page.waitForFunction(() => Module.lumo.audioState === 'suspended', null, { timeout: 30000 });
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -37,10 +37,41 @@
     if (wake) wake();
   }
 
+  // Web Audio: the context is made at the reader's first key (a browser lets
+  // sound start only after a gesture) and suspended whenever nothing has
+  // played for a second. A running context renders silence without end:
+  // that cost an idle tab 4 % of a core (its renderer and the audio
+  // service), where a suspended one costs nothing. Resuming needs no new
+  // gesture once the context has run.
   let audio = null;
   function startAudio() {
-    if (!audio && window.AudioContext) audio = { context: new AudioContext(), next: 0, sources: new Set() };
-    if (audio && audio.context.state === 'suspended') audio.context.resume();
+    if (audio || !window.AudioContext) return;
+    audio = { context: new AudioContext(), next: 0, sources: new Set(), tones: 0, ran: false, parked: false, parking: null };
+    const started = () => {
+      if (audio.context.state !== 'running' || audio.ran) return;
+      audio.ran = true;
+      parkAudioSoon();  // nothing to play yet
+    };
+    audio.context.onstatechange = started;
+    started();  // a browser may start it at once
+  }
+  // Whether sound can be played: the context has run (it was allowed to).
+  const audioAllowed = () => audio !== null && audio.ran && audio.context.state !== 'closed';
+  function unparkAudio() {
+    clearTimeout(audio.parking);
+    audio.parking = null;
+    if (!audio.parked) return;
+    audio.parked = false;
+    audio.context.resume();
+  }
+  function parkAudioSoon() {
+    clearTimeout(audio.parking);
+    audio.parking = setTimeout(() => {
+      audio.parking = null;
+      if (audio.parked || audio.sources.size > 0 || audio.tones > 0) return;
+      audio.parked = true;
+      audio.context.suspend();
+    }, 1000);
   }
 
   // Typing goes to something else only in what takes text.
@@ -292,21 +323,28 @@
       status.textContent = 'The magazine has ended. Reload the page to read it again.';
     },
     beep() {
-      if (!audio || audio.context.state !== 'running') return;
+      if (!audioAllowed()) return;
+      unparkAudio();
       const tone = audio.context.createOscillator();
       tone.type = 'square';
       tone.frequency.value = 800;
       tone.connect(audio.context.destination);
+      ++audio.tones;
+      tone.onended = () => { --audio.tones; parkAudioSoon(); };
       tone.start();
       tone.stop(audio.context.currentTime + 0.1);
     },
+    // The state of the page's sound: none (no key yet), running or suspended.
+    get audioState() { return audio ? audio.context.state : 'none'; },
     audioOpen(sampleRate) {
-      if (!audio || audio.context.state !== 'running') return false;
+      if (!audioAllowed()) return false;
+      unparkAudio();
       audio.rate = sampleRate;
       audio.next = 0;
       return true;
     },
     audioQueue(samples, frames) {
+      unparkAudio();
       const ctx = audio.context;
       const buffer = ctx.createBuffer(2, frames, audio.rate);
       const left = buffer.getChannelData(0), right = buffer.getChannelData(1);
@@ -322,7 +360,10 @@
       audio.next = start + frames / audio.rate;
       lumo.audioFramesQueued += frames;
       audio.sources.add(source);
-      source.onended = () => audio.sources.delete(source);
+      source.onended = () => {
+        audio.sources.delete(source);
+        if (audio.sources.size === 0) parkAudioSoon();
+      };
     },
     audioQueuedFrames() {
       return Math.max(0, Math.round((audio.next - audio.context.currentTime) * audio.rate));
@@ -331,6 +372,7 @@
       for (const source of audio.sources) source.stop();
       audio.sources.clear();
       audio.next = 0;
+      parkAudioSoon();
     },
   };
 
