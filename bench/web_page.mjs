@@ -119,6 +119,9 @@ const kSetUps = {
   // the first 10 s, through a window of any length.
   'magazine, focused, blinking': async (page) => { await magazineAt(page, '?blink-timeout=Infinity'); },
   'magazine, focused, at rest': async (page) => { await magazineAt(page); },
+  // As a reader leaves it: a key pressed (a lone Shift, which changes
+  // nothing on the screen), which also makes the page's sound.
+  'magazine, at rest after a key': async (page) => { await magazineAt(page); await page.keyboard.press('Shift'); },
   'magazine, unfocused': async (page, context) => {
     await magazineAt(page);
     await (await context.newCDPSession(page)).send('Emulation.setFocusEmulationEnabled', { enabled: false });
@@ -148,7 +151,7 @@ async function idleWindow(what) {
   // The load's own work settles (the service worker's copy, the compiler's
   // later tiers), as long for every case: as long as the cursor takes to rest.
   await new Promise((resolve) => setTimeout(resolve, kSettleSeconds * 1000));
-  if (what === 'magazine, focused, at rest') await page.waitForFunction(() => Module.lumo.cursorResting, null, { timeout: 60000 });
+  if (what.includes('at rest')) await page.waitForFunction(() => Module.lumo.cursorResting, null, { timeout: 60000 });
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
   const metric = async () => {
@@ -222,6 +225,7 @@ for (const what of cases) {
 // The goals: focused, at or below the caret's page; else at or below the blank page's (medians).
 const totalOf = (what) => median(windows[what].map((w) => w.total));
 for (const [what, reference] of [['magazine, focused, blinking', 'focused text caret'], ['magazine, focused, at rest', 'focused text caret'],
+  ['magazine, at rest after a key', 'focused text caret'],
   ['magazine, unfocused', 'blank page'], ['magazine, hidden', 'blank page']]) {
   console.log(`goal: ${what} ${totalOf(what).toFixed(2)}% at or below the ${reference}'s ${totalOf(reference).toFixed(2)}%: ` +
     (totalOf(what) <= totalOf(reference) ? 'met' : 'missed'));
