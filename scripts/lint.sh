@@ -8,6 +8,7 @@
 #     include (fixtures) are checked through one case each, their own lines
 #     alone; every header the filter must see is seen, also by a group (a
 #     planted finding);
+#     the sources only the page compiles are checked by scripts/lint_web.sh;
 #   - clang-format (.clang-format) over the lines changed since the style was
 #     set down (the last commit that touched .clang-format), so code written
 #     before keeps its layout and new code follows the style.
@@ -57,7 +58,10 @@ grep -v '_test\.cpp ' "$out.includes" | cut -d' ' -f2 | sort -u | comm -13 - "$o
 while read -r header; do
   includer=$(grep " $header\$" "$out.includes" | head -n 1 | cut -d' ' -f1)
   if [ -z "$includer" ]; then
-    echo "lint: $header is compiled by no source of $build, unchecked" >&2
+    case $header in
+      platform/web/*) ;;  # the page's own: scripts/lint_web.sh checks them
+      *) echo "lint: $header is compiled by no source of $build, unchecked" >&2 ;;
+    esac
   else
     echo "$header $root/$includer"
   fi

@@ -6,7 +6,8 @@
 #   ctest    every test of build/                      after build
 #   lint     scripts/lint.sh build                     after build, niced
 #   web      the page's C libraries, then the page (scripts/web.sh, once
-#            build has made the issue: build-web/) and its tests in headless Chromium;
+#            build has made the issue: build-web/), the lint of the sources
+#            only the page compiles (scripts/lint_web.sh) and its tests in headless Chromium;
 #            LUMO_NO_WEB=1 leaves it out (no emscripten or Chromium needed)
 # and under CI (CI set), where compiler warnings are errors:
 #   package  the Debian package, installed and run (scripts/check-package.sh)  after build
@@ -72,6 +73,7 @@ web() {
   WEB_JOBS=$(nproc) sh web/build_libs.sh build/web-libs/src build/web-libs/prefix
   after issue
   WEB_NATIVE_BUILT=1 sh scripts/web.sh
+  sh scripts/lint_web.sh build-web build
   cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1
 }
 asan() { SANITIZE_BUILD_ONLY=1 sh scripts/sanitize.sh; }

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 #include <sys/stat.h>
 
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <vector>
@@ -69,7 +70,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* lumo_screen_state() {
   return state.data();
 }
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_page(int argc, char** argv) {
   // Emscripten's process starts with umask 0777, so every file the
   // programs create (copy, the unpack) would be unreadable in its file
   // system; the usual mask of a reader's shell instead.
@@ -83,4 +86,18 @@ int main(int argc, char** argv) {
                                           [&](lumo::Machine& machine) { return run_viewer(machine, magazine); });
   lumo_program_ended(exit_code);
   return exit_code;
+}
+
+}  // namespace
+
+// An exception that would leave the program (no memory, say) ends it as
+// a failure the page says, not as an abort that leaves the page waiting.
+int main(int argc, char** argv) {
+  try {
+    return run_page(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "magview: " << e.what() << '\n';
+    lumo_program_ended(1);
+    return 1;
+  }
 }
