@@ -5,9 +5,10 @@
 #     *_test.cpp: they are most of the time and the fewest findings, and the
 #     stage has five minutes on two cores; a few sources of one target in
 #     one parse (scripts/lint_sources.py); the headers only those cases
-#     include (fixtures) are checked through one case each, their own lines
-#     alone; every header the filter must see is seen, also by a group (a
-#     planted finding);
+#     include (fixtures) are checked through one unit of cases each (the
+#     build compiles them eight to a unit), their own lines alone; every
+#     header the filter must see is seen, also by a group (a planted
+#     finding);
 #     the sources only the page compiles are checked by scripts/lint_web.sh;
 #   - clang-format (.clang-format) over the lines changed since the style was
 #     set down (the last commit that touched .clang-format), so code written
@@ -46,15 +47,18 @@ grep -o '"file": "[^"]*"' "$build/compile_commands.json" | sed 's/^"file": "//; 
 git ls-files '*.cpp' ':!:*_test.cpp' | sort | comm -12 - "$out.files" |
   python3 scripts/lint_sources.py $tidy "$build" "$build/lint" "$(nproc)" > "$out"
 # Headers that only test cases include (fixtures): each checked through one
-# case that includes it, its findings in the header alone counted. The
-# build's own record of what each source includes says which.
+# unit of cases (tests/CMakeLists.txt) or case that includes it, its
+# findings in the header alone counted. The build's own record of what each
+# source includes says which; the lint's compile database (lint_sources.py)
+# has each unit without the build's precompiled header.
 ninja -C "$build" -t deps 2>/dev/null | awk -v root="$root/" '
   /^[^ ]/ { source = ""; next }
   { file = $1; if (index(file, root) != 1) next; file = substr(file, length(root) + 1) }
   source == "" { source = file; next }
   file ~ /\.h$/ { print source, file }' | sort -u > "$out.includes"
 git ls-files '*.h' | sort > "$out.headers"
-grep -v '_test\.cpp ' "$out.includes" | cut -d' ' -f2 | sort -u | comm -13 - "$out.headers" > "$out.fixtures"
+grep -Ev '(_test\.cpp|/tests/CMakeFiles/test_[^/]*\.dir/Unity/unity_[0-9]+_cxx\.cxx) ' "$out.includes" |
+  cut -d' ' -f2 | sort -u | comm -13 - "$out.headers" > "$out.fixtures"
 while read -r header; do
   includer=$(grep " $header\$" "$out.includes" | head -n 1 | cut -d' ' -f1)
   if [ -z "$includer" ]; then
@@ -67,7 +71,7 @@ while read -r header; do
   fi
 done < "$out.fixtures" | xargs -P "$(nproc)" -n 2 sh -c \
   '"$0" -p "$1" --quiet --line-filter="[{\"name\":\"$2\"}]" "$3" 2>/dev/null || [ $? -lt 128 ] || echo "$3: error: clang-tidy crashed"' \
-  $tidy "$build" >> "$out"
+  $tidy "$build/lint" >> "$out"
 if grep -q ': \(warning\|error\):' "$out"; then
   cat "$out"
   echo "lint: clang-tidy: $(grep ': \(warning\|error\):' "$out" | sort -u | wc -l) finding(s)" >&2
@@ -95,7 +99,7 @@ for file in $planted.h $planted.cpp; do
 done
 echo "{ \"version\": 0, \"use-external-names\": false, \"roots\": [ $roots ] }" > "$build/lint-planted/overlay.yaml"
 reported() { grep -q "^$root/$1:.*warning:.*bugprone-assignment-in-if-condition" "$out.planted"; }
-$tidy -p "$build" --quiet --vfsoverlay="$build/lint-planted/overlay.yaml" $planted.cpp > "$out.planted" 2>/dev/null || true
+$tidy -p "$build/lint" --quiet --vfsoverlay="$build/lint-planted/overlay.yaml" $planted.cpp > "$out.planted" 2>/dev/null || true
 if ! reported $planted.h; then
   echo "lint: clang-tidy did not report the finding planted in $planted.h: headers go unchecked" >&2
   status=1

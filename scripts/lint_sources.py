@@ -16,7 +16,9 @@ always one that the source shows on its own.
   lint_sources.py TIDY BUILD_DIR OUT_DIR JOBS < SOURCES   (one path a line)
 
 Prints the findings (and crashes) on standard output, nothing when clean;
-OUT_DIR/groups lists each group file and its sources.
+OUT_DIR/groups lists each group file and its sources, and
+OUT_DIR/compile_commands.json has every source of the build and each
+group, without the build's precompiled header.
 """
 import collections
 import concurrent.futures
@@ -30,12 +32,30 @@ import sys
 GROUP = 8
 
 
+def without_pch(args):
+    """ARGS without the build's precompiled header (CMake's cmake_pch.hxx):
+    made by gcc, clang cannot read it, and the headers it stands for are
+    included by the sources themselves."""
+    kept, rest = [], iter(args)
+    for arg in rest:
+        if arg == "-Winvalid-pch":
+            continue
+        if arg == "-include":
+            value = next(rest, "")
+            if not value.endswith("cmake_pch.hxx"):
+                kept += [arg, value]
+            continue
+        kept.append(arg)
+    return kept
+
+
 def command_key(entry):
-    """The compile command without its source and output, and the target
-    it builds (from the output's folder): equal keys compile alike, and
-    programs of the same flags (each with its main) stay apart."""
+    """The compile command without its source, output and precompiled
+    header, and the target it builds (from the output's folder): equal keys
+    compile alike, and programs of the same flags (each with its main) stay
+    apart."""
     args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
-    key, target, rest = [], "", iter(args)
+    key, target, rest = [], "", iter(without_pch(args))
     for arg in rest:
         if arg == "-o":
             target = re.sub(r"(\.dir)/.*", r"\1", next(rest, ""))
@@ -105,9 +125,14 @@ def main():
         for start in range(0, len(members), GROUP):
             chunk = members[start:start + GROUP]
             groups.append((group_file(directory, key, chunk), chunk))
-    for source in sources:
-        entries.append({"directory": command[source]["directory"], "file": source,
-                        "command": shlex.join(command_key(command[source])[2] + ("-c", source))})
+    # Every source of the build, the unity files of the test cases too
+    # (scripts/lint.sh checks the cases' headers through them), but the
+    # precompiled header's own.
+    for source, entry in sorted(command.items()):
+        if source.endswith("cmake_pch.hxx.cxx"):
+            continue
+        entries.append({"directory": entry["directory"], "file": source,
+                        "command": shlex.join(command_key(entry)[2] + ("-c", source))})
     with open(os.path.join(out_dir, "compile_commands.json"), "w", encoding="utf-8") as f:
         json.dump(entries, f, indent=1)
     with open(os.path.join(out_dir, "groups"), "w", encoding="utf-8") as f:
