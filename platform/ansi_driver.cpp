@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/control_bytes.h"
 #include "platform/display.h"
 #include "platform/host.h"
 #include "platform/pc_colours.h"
@@ -10,12 +11,6 @@
 namespace lumo {
 
 namespace {
-
-constexpr std::uint8_t kBel = 0x07;
-constexpr std::uint8_t kBs = 0x08;
-constexpr std::uint8_t kLf = 0x0A;
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kEsc = 0x1B;
 
 bool is_control(std::uint8_t byte) {
   return byte == kBel || byte == kBs || byte == kLf || byte == kCr;

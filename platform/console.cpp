@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ansi_driver.h"
+#include "platform/control_bytes.h"
 #include "platform/display.h"
 #include "platform/host.h"
 #include "platform/work_clock.h"
@@ -10,12 +11,6 @@
 namespace lumo {
 
 namespace {
-
-constexpr std::uint8_t kBel = 0x07;
-constexpr std::uint8_t kBs = 0x08;
-constexpr std::uint8_t kTab = 0x09;
-constexpr std::uint8_t kLf = 0x0A;
-constexpr std::uint8_t kCr = 0x0D;
 
 // The BIOS teletype (int 10h, function 0Eh) in text mode.
 class Teletype {

@@ -36,7 +36,6 @@ const std::array<CopyJob, 3> kCopyJobs = {{
 }};
 
 constexpr int kTextColour = 11;
-constexpr int kLightGrey = 7;
 
 }  // namespace
 

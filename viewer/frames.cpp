@@ -15,9 +15,6 @@ const Cp437Text kLeftMarker(" ■");
 const Cp437Text kRightMarker("■ ");
 constexpr std::string_view kMarkerWipe = "  ";
 
-constexpr int kDarkGrey = 8;
-constexpr int kLightGrey = 7;
-
 void draw_rule(Runtime& rt, float row, int outer_colour, int middle_colour) {
   rt.set_cursor(whole(row));
   rt.set_colour(outer_colour);

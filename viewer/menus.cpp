@@ -15,8 +15,6 @@ constexpr int kItems = 8;
 constexpr float kFirstRow = 8;  // item k is drawn at row k + 7
 constexpr float kLastRow = 15;
 constexpr float kNoteRow = 19;
-constexpr int kWindowTop = 7;
-constexpr int kWindowBottom = 17;
 constexpr int kNoteWindowBottom = 20;  // the description row lies below the menu's window
 constexpr int kBarForeground = 15;
 constexpr int kBarBackground = 4;
@@ -24,10 +22,6 @@ constexpr int kItemForeground = 7;
 constexpr int kItemBackground = 0;
 constexpr int kNoteForeground = 15;
 constexpr std::size_t kNoteBlankRun = 39;  // blanks columns 25 to 63 of row 19, no more
-
-constexpr std::string_view kKeyUp{"\0H", 2};
-constexpr std::string_view kKeyDown{"\0P", 2};
-constexpr std::string_view kKeyEnter{"\r", 1};
 
 // The descriptions of the menu being shown, items 9 to 16 of its list file.
 using Notes = std::array<std::string, kItems>;

@@ -14,16 +14,10 @@ namespace {
 constexpr int kArticleChannel = 1;
 constexpr int kItemsPerPage = 10;
 constexpr float kItemPause = 100;  // fixed, not scaled by delay_factor
-constexpr int kWindowTop = 7;
-constexpr int kWindowBottom = 17;
 constexpr float kGigsArtRow = 9;  // the menu row whose article gets extra header art
 constexpr float kFirstMenuRow = 8;
 constexpr float kFirstArtRestored = 1;   // restore_art after the first pager's art
 constexpr float kSecondArtRestored = 2;  // after the second pager's
-
-constexpr std::string_view kKeyUp{"\0H", 2};
-constexpr std::string_view kKeyDown{"\0P", 2};
-constexpr std::string_view kKeyEnter{"\r", 1};
 
 // The pager's own memory, kept from one article to the next: it is never
 // cleared, but an entry is always written in the current article before it

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace lumo {
 
@@ -21,6 +22,17 @@ struct ViewerState {
   float lower_rule_row = 0;
   float clock_start = 0;     // the intro's and the exit's clock reading
 };
+
+// The PC colours of the frames' rules and of the extraction's messages.
+inline constexpr int kLightGrey = 7;
+inline constexpr int kDarkGrey = 8;
+// The text window of the menus and the pager, and the keys they read (a
+// key of the PC's extended set is 0 and its scan code).
+inline constexpr int kWindowTop = 7;
+inline constexpr int kWindowBottom = 17;
+inline constexpr std::string_view kKeyUp{"\0H", 2};
+inline constexpr std::string_view kKeyDown{"\0P", 2};
+inline constexpr std::string_view kKeyEnter{"\r", 1};
 
 inline int whole(float value) { return static_cast<int>(std::nearbyint(value)); }
 

@@ -28,14 +28,14 @@ constexpr std::int64_t kClockSlackUs = 250'000;
 // errors of other connections go on to the handler that was there.
 ::Display* blink_connection = nullptr;
 bool blink_connection_failed = false;
-XErrorHandler earlier_error_handler = nullptr;
+XErrorHandler earlier_blink_error_handler = nullptr;
 
-int on_error(::Display* display, XErrorEvent* error) {
+int on_blink_error(::Display* display, XErrorEvent* error) {
   if (display == blink_connection) {
     blink_connection_failed = true;
     return 0;
   }
-  return earlier_error_handler != nullptr ? earlier_error_handler(display, error) : 0;
+  return earlier_blink_error_handler != nullptr ? earlier_blink_error_handler(display, error) : 0;
 }
 
 }  // namespace
@@ -70,9 +70,9 @@ struct ServerBlink::X {
     if (display == nullptr) return;
     if (gc != nullptr) XFreeGC(display, gc);
     if (counter != 0) XDestroyWindow(display, counter);
-    XSync(display, False);  // errors of the last requests still come to on_error
+    XSync(display, False);  // errors of the last requests still come to on_blink_error
     if (blink_connection == display) {
-      XSetErrorHandler(earlier_error_handler);
+      XSetErrorHandler(earlier_blink_error_handler);
       blink_connection = nullptr;
     }
     XCloseDisplay(display);
@@ -89,7 +89,7 @@ std::unique_ptr<ServerBlink> ServerBlink::open(SDL_Window* window) {
   if (x->display == nullptr) return nullptr;
   blink_connection = x->display;
   blink_connection_failed = false;
-  earlier_error_handler = XSetErrorHandler(on_error);
+  earlier_blink_error_handler = XSetErrorHandler(on_blink_error);
   x->window = info.info.x11.window;
   int event_base = 0, error_base = 0, major = 0, minor = 0;
   if (!XPresentQueryExtension(x->display, &x->present_opcode, &event_base, &error_base) ||
