@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 command -v emcc >/dev/null || { echo "web: emcc missing (scripts/install-deps.sh installs emscripten)" >&2; exit 1; }
 # Debian's emscripten finds its JavaScript tools among Debian's node modules.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+# and runs on Debian's python (web/build_libs.sh says why).
+export EMSDK_PYTHON="${EMSDK_PYTHON:-/usr/bin/python3}"
 jobs=${WEB_JOBS:-$(nproc)}
 # Runs a step with its output shown only when it fails (the builds show
 # their progress as they go).
@@ -36,9 +38,12 @@ WEB_JOBS=$jobs sh web/build_libs.sh build/web-libs/src build/web-libs/prefix
 
 echo "web: the programs compiled to WebAssembly (lumo.js, lumo.wasm), in build-web/"
 # The project's own CMakeLists.txt with Emscripten's toolchain: the core
-# and the page's host, without the terminal and window hosts.
+# and the page's host, without the terminal and window hosts. Compiles go
+# to Emscripten's clang itself (web/emcc_direct.py), links to em++.
 if [ ! -f build-web/build.ninja ]; then
+  direct="$PWD/web/emcc_direct.py;$PWD/build-web/emcc-commands"
   quietly emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER_LAUNCHER="$direct" -DCMAKE_CXX_COMPILER_LAUNCHER="$direct" \
     -DLUMO_WEB_PREFIX="$PWD/build/web-libs/prefix" \
     -DLUMO_ROM_FONT_CPP="$PWD/build/platform/generated/rom_font.cpp"
 fi

@@ -11,9 +11,15 @@ jobs=${WEB_JOBS:-2}
 # Debian's emscripten finds its JavaScript tools (an optimised link's
 # minifier, as in configure's test links) among Debian's node modules.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+# Debian's emscripten on Debian's python: a python3 found first on PATH (a
+# pyenv shim costs 0.2 s a start) would run each of its hundreds of calls.
+export EMSDK_PYTHON="${EMSDK_PYTHON:-/usr/bin/python3}"
 mkdir -p "$work" "$prefix/lib" "$prefix/include"
 work=$(cd "$work" && pwd)
 prefix=$(cd "$prefix" && pwd)
+# Compiles go to Emscripten's clang itself (web/emcc_direct.py), links to emcc.
+direct="$here/emcc_direct.py $work/emcc-commands"
+launcher="-DCMAKE_C_COMPILER_LAUNCHER=$here/emcc_direct.py;$work/emcc-commands"
 
 # apt-get source needs deb-src entries; a Debian machine has the deb ones
 # only. apt gets a configuration of its own in $work/apt: the system's
@@ -70,7 +76,7 @@ compile_into() {
   shift 2
   objs=
   for f in "$@"; do
-    quietly emcc -O2 -c "$dir/$f" -o "$dir/${f%.c}.o" $CFLAGS_EXTRA
+    quietly $direct emcc -O2 -c "$dir/$f" -o "$dir/${f%.c}.o" $CFLAGS_EXTRA
     objs="$objs $dir/${f%.c}.o"
   done
   rm -f "$prefix/lib/lib$lib.a"
@@ -101,7 +107,7 @@ if ! done_already libpng; then
   building libpng
   fetch libpng1.6
   rm -rf "$work/libpng-build"
-  quietly emcmake cmake -S "$work/libpng1.6" -B "$work/libpng-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  quietly emcmake cmake -S "$work/libpng1.6" -B "$work/libpng-build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$launcher" \
     -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF \
     -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a" \
     -DCMAKE_INSTALL_PREFIX="$prefix"
@@ -120,7 +126,7 @@ if ! done_already libxmp; then
   cp "$here/libxmp-config.cache" config.cache
   CFLAGS=-O2 quietly emconfigure ./configure --quiet --cache-file=config.cache --host=wasm32-unknown-emscripten \
     --prefix="$prefix" --disable-shared --enable-static
-  quietly emmake make -s -j"$jobs"
+  quietly emmake make -s -j"$jobs" CC="$direct emcc"
   quietly emmake make -s install
   cd - >/dev/null
   mark_done libxmp
@@ -134,7 +140,7 @@ if ! done_already libarchive; then
   # are both libarchive.a, which Ninja refuses; only the static one is built.
   # Its checks' results are preloaded (libarchive-checks.cmake): made one by
   # one, each an Emscripten compile, they take minutes.
-  quietly emcmake cmake -S "$work/libarchive" -B "$work/libarchive-build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
+  quietly emcmake cmake -S "$work/libarchive" -B "$work/libarchive-build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release "$launcher" \
     -C "$here/libarchive-checks.cmake" \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
     -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a" \
