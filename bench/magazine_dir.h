@@ -8,7 +8,7 @@
 namespace lumo::bench {
 
 inline std::filesystem::path fresh_magazine(const char* name) {
-  const std::filesystem::path dir = scratch_directory(name);
+  std::filesystem::path dir = scratch_directory(name);
   for (const char* file : {"data.dat", "kvx.com"}) {
     std::filesystem::copy_file(std::filesystem::path(LUMO_BUILD_DIR) / "magazine" / file, dir / file);
   }
