@@ -37,11 +37,10 @@ out=$(mktemp "${TMPDIR:-/tmp}/lint.XXXXXX")
 trap 'rm -f "$out" "$out".*' EXIT
 status=0
 
-# The sources in the compile database that git tracks (no generated files),
-# the test cases left out.
+# The sources the build compiles (scripts/compiled_sources.py) that git
+# tracks (no generated files), the test cases left out.
 root=$(pwd)
-grep -o '"file": "[^"]*"' "$build/compile_commands.json" | sed 's/^"file": "//; s/"$//' |
-  sed -n "s|^$root/||p" | sort -u > "$out.files"
+python3 scripts/compiled_sources.py "$build" | sed -n "s|^$root/||p" | sort -u > "$out.files"
 # A few sources of one target are checked in one parse (lint_sources.py
 # says why and how a finding is still one of the source alone).
 git ls-files '*.cpp' ':!:*_test.cpp' | sort | comm -12 - "$out.files" |

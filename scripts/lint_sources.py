@@ -29,6 +29,8 @@ import shlex
 import subprocess
 import sys
 
+import compiled_sources
+
 GROUP = 8
 
 
@@ -54,8 +56,7 @@ def command_key(entry):
     header, and the target it builds (from the output's folder): equal keys
     compile alike, and programs of the same flags (each with its main) stay
     apart."""
-    args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
-    key, target, rest = [], "", iter(without_pch(args))
+    key, target, rest = [], "", iter(without_pch(compiled_sources.arguments(entry)))
     for arg in rest:
         if arg == "-o":
             target = re.sub(r"(\.dir)/.*", r"\1", next(rest, ""))
@@ -92,14 +93,10 @@ def main():
     sources = [os.path.abspath(line.strip()) for line in sys.stdin if line.strip()]
     os.makedirs(out_dir, exist_ok=True)
     out_dir = os.path.abspath(out_dir)
-    with open(os.path.join(build_dir, "compile_commands.json"), encoding="utf-8") as f:
-        database = json.load(f)
     # One command a source (a source built into several targets, such as
-    # the fuzz targets' shared main, is checked once).
-    command = {}
-    for entry in database:
-        path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-        command.setdefault(path, entry)
+    # the fuzz targets' shared main, is checked once); a source of a unity
+    # unit has the unit's.
+    command = compiled_sources.commands(build_dir)
     by_key = collections.defaultdict(list)
     for source in sources:
         by_key[command_key(command[source])].append(source)
@@ -125,9 +122,9 @@ def main():
         for start in range(0, len(members), GROUP):
             chunk = members[start:start + GROUP]
             groups.append((group_file(directory, key, chunk), chunk))
-    # Every source of the build, the unity files of the test cases too
-    # (scripts/lint.sh checks the cases' headers through them), but the
-    # precompiled header's own.
+    # Every source of the build, and each unity unit (scripts/lint.sh checks
+    # the test cases' headers through theirs), but the precompiled header's
+    # own.
     for source, entry in sorted(command.items()):
         if source.endswith("cmake_pch.hxx.cxx"):
             continue

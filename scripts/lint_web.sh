@@ -23,7 +23,7 @@ done
 out=$(mktemp "${TMPDIR:-/tmp}/lint_web.XXXXXX")
 trap 'rm -rf "$out" "$out".*' EXIT
 root=$(pwd)
-files() { grep -o '"file": "[^"]*"' "$1/compile_commands.json" | sed 's/^"file": "//; s/"$//' | sed -n "s|^$root/||p" | sort -u; }
+files() { python3 scripts/compiled_sources.py "$1" | sed -n "s|^$root/||p" | sort -u; }
 files "$native" > "$out.native"
 files "$web" > "$out.web"
 git ls-files '*.cpp' | sort | comm -12 - "$out.web" | comm -23 - "$out.native" > "$out.sources"
