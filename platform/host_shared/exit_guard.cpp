@@ -32,6 +32,7 @@ struct Guard {
   volatile sig_atomic_t kitty_disambiguating = 0;
   volatile sig_atomic_t kitty_pushed = 0;
   volatile sig_atomic_t kitty_images = 0;
+  volatile sig_atomic_t cursor_styled = 0;
   volatile sig_atomic_t pending_interrupt = 0;
   volatile sig_atomic_t redraw = 0;
   volatile sig_atomic_t resize = 0;
@@ -69,6 +70,7 @@ void wake() {
 void leave_for_now() {
   if (guard.screen_taken != 0) {
     if (guard.kitty_images != 0) write_fixed(kKittyDeleteImages);
+    if (guard.cursor_styled != 0) write_fixed(kCursorRestore);
     if (guard.kitty_pushed != 0) write_fixed(kKittyPop);
     if (guard.kitty_disambiguating != 0) write_fixed(kKittyPop);
     write_fixed(kLeaveSequence);
@@ -216,6 +218,7 @@ void install(int in_fd, int out_fd, const termios& saved, const termios& raw, in
   guard.kitty_disambiguating = 0;
   guard.kitty_pushed = 0;
   guard.kitty_images = 0;
+  guard.cursor_styled = 0;
   guard.pending_interrupt = 0;
   guard.redraw = 0;
   guard.resize = 0;
@@ -269,12 +272,14 @@ void uninstall() {
   guard.kitty_disambiguating = 0;
   guard.kitty_pushed = 0;
   guard.kitty_images = 0;
+  guard.cursor_styled = 0;
 }
 
 void set_kitty_disambiguating(bool pushed) { guard.kitty_disambiguating = pushed ? 1 : 0; }
 void set_kitty_pushed(bool pushed) { guard.kitty_pushed = pushed ? 1 : 0; }
 
 void set_kitty_images_shown(bool shown) { guard.kitty_images = shown ? 1 : 0; }
+void set_cursor_styled(bool styled) { guard.cursor_styled = styled ? 1 : 0; }
 int pending_interrupt() { return guard.pending_interrupt; }
 void cancel_fallback() { ::alarm(0); }
 

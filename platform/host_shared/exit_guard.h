@@ -49,6 +49,8 @@ void set_kitty_disambiguating(bool pushed);
 void set_kitty_pushed(bool pushed);
 // Kitty graphics images are on the screen (a restore deletes them first).
 void set_kitty_images_shown(bool shown);
+// The terminal's cursor has a shape and colour of ours (a restore undoes them).
+void set_cursor_styled(bool styled);
 
 // Held while a mode is sent to the terminal and its flag above set, so that
 // a stop or an interrupt in between finds both or neither: a signal sent
@@ -100,6 +102,9 @@ inline constexpr char kEnterSequence[] =
     "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2004l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l"
     "\x1b[?1004h\x1b[>4;2m\x1b[0m\x1b[2J";
 inline constexpr char kLeaveSequence[] = "\x1b[?2026l\x1b[r\x1b[>4m\x1b[?1004l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The terminal cursor's own shape (DECSCUSR 0) and colour (OSC 112), where
+// the sixel mode set them.
+inline constexpr char kCursorRestore[] = "\x1b[0 q\x1b]112\x1b\\";
 // kitty's keyboard flags: disambiguated keys for the whole session (Escape,
 // Alt- and Ctrl- chords as CSI ... u), and on top of them, for an any-key
 // wait, every key as CSI ... u with a lone modifier reported too. Each push

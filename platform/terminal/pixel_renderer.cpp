@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host_shared/exit_guard.h"
 #include "platform/terminal/kitty_graphics.h"
 #include "platform/terminal/sixel.h"
 
@@ -18,6 +19,8 @@ constexpr int kBlinkLayer = 1;
 constexpr int kCursorLayer = 2;
 // The phase the still picture is drawn in under kitty's animations.
 constexpr VgaPhase kAllLit{true, true};
+// Sixel's rows a band.
+constexpr int kSixelBand = 6;
 
 void append_move(std::string& out, int row, int col) {
   out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(col + 1) + 'H';
@@ -80,6 +83,7 @@ void PixelRenderer::set_terminal_size(int cols, int rows) {
 void PixelRenderer::invalidate() {
   sent_valid_ = false;
   animation_key_.reset();
+  cursor_ = TerminalCursor{};
 }
 
 void PixelRenderer::set_kitty_animation(bool on) {
@@ -132,7 +136,8 @@ std::vector<CellRect> PixelRenderer::changed_rects(const std::vector<std::uint8_
 
 PixelRenderer::Follows PixelRenderer::edges_sent(const Display& display) const {
   if (mode_ == PixelMode::kitty && kitty_animation_) return {};
-  return Follows{cursor_shows(display), VgaPicture::has_blinking_cells(display)};
+  // Sixel: the terminal's cursor blinks itself.
+  return Follows{mode_ == PixelMode::kitty && cursor_shows(display), VgaPicture::has_blinking_cells(display)};
 }
 
 bool PixelRenderer::cursor_shows(const Display& display) {
@@ -179,21 +184,26 @@ std::string PixelRenderer::encoded(CellRect rect) {
 }
 
 void PixelRenderer::send_rect(std::string& out, CellRect rect) {
-  const std::string image = encoded(rect);
   const int top_row = origin_row_ + rect.row, left_col = origin_col_ + rect.col;
-  append_move(out, top_row, left_col);
   if (mode_ == PixelMode::sixel) {
-    out += image;
     if (top_row + rect.rows >= terminal_rows_) {
-      // An image on the terminal's last row scrolls the screen up a row
-      // (as DEC's terminals did, and xterm does even with mode 8452): a
-      // reverse index at the top brings it all back down, and the row
-      // that went off the top is drawn again.
-      out += "\x1b[H\x1bM";
-      if (origin_row_ == 0) send_rect(out, CellRect{0, 0, 1, Display::kCols});
+      if (rect.rows > 1) send_rect(out, CellRect{rect.row, rect.col, rect.rows - 1, rect.cols});
+      send_sixel_last_row(out, CellRect{rect.row + rect.rows - 1, rect.col, 1, rect.cols});
+      return;
+    }
+    append_move(out, top_row, left_col);
+    out += encoded(rect);
+    const std::uint32_t id = next_id_++;
+    record_sixel(top_row, id);
+    for (int row = rect.row; row < rect.row + rect.rows; ++row) {
+      for (int col = rect.col; col < rect.col + rect.cols; ++col) {
+        cell_graphics_[static_cast<std::size_t>(row * Display::kCols + col)] = {id, id};
+      }
     }
     return;
   }
+  append_move(out, top_row, left_col);
+  const std::string image = encoded(rect);
   const std::uint32_t id = next_id_++;
   out += kitty_show(image, rect.cols * cell_.width, rect.rows * cell_.height, id);
   // What the new image covers needs no image of its own any more.
@@ -203,6 +213,87 @@ void PixelRenderer::send_rect(std::string& out, CellRect rect) {
     return true;
   });
   placed_.push_back(Placed{id, rect});
+}
+
+void PixelRenderer::send_sixel_last_row(std::string& out, CellRect row) {
+  // xterm 379 scrolls at a band's end (DECGNL, '-') once the image reaches
+  // the last row, and at the image's end only when it reaches past it: so
+  // each strip is the last band of an image whose bands above it are empty.
+  const IndexedImage image = scale_cells(picture_, row, cell_);
+  const auto width = static_cast<std::size_t>(image.width);
+  const std::uint32_t first = next_id_;
+  for (int top = 0; top < image.height; top += kSixelBand) {
+    IndexedImage strip;
+    strip.width = image.width;
+    strip.height = std::min(kSixelBand, image.height - top);
+    strip.palette = image.palette;
+    strip.pixels.assign(image.pixels.begin() + static_cast<std::ptrdiff_t>(top * width),
+                        image.pixels.begin() + static_cast<std::ptrdiff_t>((top + strip.height) * width));
+    append_move(out, origin_row_ + row.row, origin_col_ + row.col);
+    out += encode_sixel(strip, top / kSixelBand);
+    record_sixel(origin_row_ + row.row, next_id_++);
+  }
+  for (int col = row.col; col < row.col + row.cols; ++col) {
+    cell_graphics_[static_cast<std::size_t>(row.row * Display::kCols + col)] = {first, next_id_ - 1};
+  }
+}
+
+void PixelRenderer::record_sixel(int row, std::uint32_t id) {
+  if (recorded_.size() < kXtermGraphics) {
+    recorded_.push_back(RecordedSixel{id, row});
+    return;
+  }
+  *std::min_element(recorded_.begin(), recorded_.end(), [](const RecordedSixel& a, const RecordedSixel& b) {
+    return a.row < b.row;
+  }) = RecordedSixel{id, row};
+}
+
+bool PixelRenderer::cell_recorded(int row, int col) const {
+  const auto [first, last] = cell_graphics_[static_cast<std::size_t>(row * Display::kCols + col)];
+  if (first == 0) return false;
+  for (std::uint32_t id = first; id <= last; ++id) {
+    if (std::none_of(recorded_.begin(), recorded_.end(), [&](const RecordedSixel& r) { return r.id == id; }))
+      return false;
+  }
+  return true;
+}
+
+void PixelRenderer::place_cursor(std::string& out, const Display& display, bool images_sent) {
+  if (!cursor_shows(display)) {
+    if (cursor_.shown) out += "\x1b[?25l";
+    cursor_.shown = false;
+    return;
+  }
+  const int row = display.cursor_row() - 1, col = display.cursor_col() - 1;
+  // Its off phase shows the cell as xterm's record holds it.
+  if (!cell_recorded(row, col)) {
+    if (cursor_.shown) out += "\x1b[?25l";
+    cursor_.shown = false;
+    send_rect(out, CellRect{row, col, 1, 1});
+    images_sent = true;
+  }
+  const Cell& cell = display.cells()[static_cast<std::size_t>(row * Display::kCols + col)];
+  Rgb colour = picture_.palette()[cell.attr & 0x0F];
+  // xterm draws a cursor of the cell's background colour in its
+  // foreground's: pure black and white, a terminal's usual backgrounds, go
+  // out a level off.
+  if (colour == Rgb{0, 0, 0}) colour = Rgb{1, 1, 1};
+  if (colour == Rgb{255, 255, 255}) colour = Rgb{254, 254, 254};
+  if (!cursor_.styled) out += "\x1b[3 q";  // a blinking underline
+  cursor_.styled = true;
+  if (cursor_.colour != colour) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto hex = [&](int level) { return std::string{kHex[level >> 4], kHex[level & 15]}; };
+    out += "\x1b]12;rgb:" + hex(colour.r) + '/' + hex(colour.g) + '/' + hex(colour.b) + "\x1b\\";
+    cursor_.colour = colour;
+  }
+  if (images_sent || !cursor_.shown || cursor_.row != row || cursor_.col != col) {
+    append_move(out, origin_row_ + row, origin_col_ + col);
+  }
+  cursor_.row = row;
+  cursor_.col = col;
+  if (!cursor_.shown) out += "\x1b[?25h";
+  cursor_.shown = true;
 }
 
 std::optional<PixelRenderer::Scroll> PixelRenderer::worthwhile_scroll(const std::vector<CellRect>& rects,
@@ -281,15 +372,15 @@ bool PixelRenderer::kitty_scrolls_cleanly(const Scroll& scroll) const {
 }
 
 void PixelRenderer::send_scrolled(std::string& out, const Scroll& scroll, PixelRect changed) {
-  if (mode_ == PixelMode::kitty) delete_animations_within(out, scroll.top, scroll.rows);
+  delete_animations_within(out, scroll.top, scroll.rows);
   const int top = origin_row_ + scroll.top;
   out += "\x1b[" + std::to_string(top + 1) + ';' + std::to_string(top + scroll.rows) + 'r';
   out += "\x1b[" + std::to_string(std::abs(scroll.by)) + (scroll.by > 0 ? 'S' : 'T');
   out += "\x1b[r";
   sent_ = scrolled(scroll);
-  if (mode_ == PixelMode::kitty) placed_ = kitty_after_scroll(placed_, scroll.top, scroll.rows, scroll.by, nullptr);
-  // The rows it brought in, whole (blank in a sixel terminal, whatever lay
-  // under the images in kitty), then what else changed.
+  placed_ = kitty_after_scroll(placed_, scroll.top, scroll.rows, scroll.by, nullptr);
+  // The rows it brought in, whole (whatever lay under the images), then
+  // what else changed.
   const CellRect brought = brought_rows(scroll);
   send_rect(out, brought);
   copy_rows(sent_, picture_.pixels(), brought);
@@ -312,7 +403,8 @@ void PixelRenderer::send_changes_around(std::string& out, PixelRect changed, con
 }
 
 VgaPhase PixelRenderer::still_phase(std::int64_t now_us, Attention attention) const {
-  return mode_ == PixelMode::kitty && kitty_animation_ ? kAllLit : shown_phase(now_us, attention);
+  if (mode_ == PixelMode::kitty) return kitty_animation_ ? kAllLit : shown_phase(now_us, attention);
+  return VgaPhase{shown_phase(now_us, attention).blink_lit, false};  // the terminal draws the cursor
 }
 
 std::string PixelRenderer::frame(const Display& display, std::int64_t now_us, Attention attention) {
@@ -323,7 +415,18 @@ std::string PixelRenderer::frame(const Display& display, std::int64_t now_us, At
   whole = whole || sent_.size() != picture_.pixels().size();  // text mode to mode 13h or back
   // New DAC colours under the same indices (a fade): every pixel looks new.
   whole = whole || sent_palette_ != picture_.palette();
-  if (whole || !changed.empty()) send_changes(out, whole, changed);
+  // xterm draws an exposed window again from its record, which keeps only
+  // the last 16 images: a window back in front mostly takes the focus, and
+  // gets the whole picture again, one image.
+  whole = whole || (mode_ == PixelMode::sixel && attention.focused && !was_focused_);
+  was_focused_ = attention.focused;
+  if (whole || !changed.empty()) {
+    // Hidden while images go out: xterm draws the cell the cursor leaves.
+    if (mode_ == PixelMode::sixel && cursor_.shown) out += "\x1b[?25l";
+    cursor_.shown = false;
+    send_changes(out, whole, changed);
+  }
+  if (mode_ == PixelMode::sixel) place_cursor(out, display, !out.empty());
   if (mode_ == PixelMode::kitty && kitty_animation_) {
     const AnimationKey key{display.cursor_row(), display.cursor_col(), attention.focused};
     if (whole || !changed.empty() || animation_key_ != key) update_animations(out, display, now_us, attention);
@@ -338,6 +441,7 @@ void PixelRenderer::send_changes(std::string& out, bool whole, PixelRect changed
     if (mode_ == PixelMode::kitty && (!placed_.empty() || !animations_.empty())) out += kitty_delete_all();
     placed_.clear();
     animations_.clear();
+    cell_graphics_.assign(static_cast<std::size_t>(Display::kRows * Display::kCols), {0, 0});
     out += "\x1b[0m\x1b[2J";  // the cells around the picture, too
   }
   if (whole) {
@@ -345,8 +449,10 @@ void PixelRenderer::send_changes(std::string& out, bool whole, PixelRect changed
   } else {
     const std::vector<CellRect> rects =
         changed_rects(sent_, picture_.pixels(), picture_.width() / Display::kCols, changed);
-    const std::optional<Scroll> scroll = worthwhile_scroll(rects, changed);
-    if (scroll && (mode_ == PixelMode::sixel || kitty_scrolls_cleanly(*scroll))) {
+    // Sixel gets no scroll region: xterm's record of the images would not
+    // move with the rows.
+    const std::optional<Scroll> scroll = mode_ == PixelMode::kitty ? worthwhile_scroll(rects, changed) : std::nullopt;
+    if (scroll && kitty_scrolls_cleanly(*scroll)) {
       send_scrolled(out, *scroll, changed);
     } else if (scroll) {
       // The region's rows as one image wholly inside it, which kitty moves
@@ -510,6 +616,8 @@ void PixelRenderer::delete_animations_within(std::string& out, int top, int rows
 std::string PixelRenderer::removal() {
   std::string out;
   if (mode_ == PixelMode::kitty && (!placed_.empty() || !animations_.empty())) out = kitty_delete_all();
+  if (cursor_.styled) out += exit_guard::kCursorRestore;
+  cursor_ = TerminalCursor{};
   placed_.clear();
   animations_.clear();
   invalidate();

@@ -4,10 +4,11 @@
 // Keeps what the terminal shows and sends only the cells that look
 // different, as a few rectangles of the picture placed at their cells; rows
 // that only moved (a text window scrolling) are moved by the terminal's own
-// scroll region. In kitty the phase edges cost the program nothing: kitty
-// runs the looks of the cells that change with the phase as animations of
-// its own. Sixel has none: there the changed cells are sent at each edge.
-// Pure: the host writes the bytes.
+// scroll region (kitty). In kitty the phase edges cost the program nothing:
+// kitty runs the looks of the cells that change with the phase as
+// animations of its own. In sixel the terminal's own cursor, a blinking
+// underline in the cell's colour, stands in for the VGA's; only blinking
+// cells are sent at their edges. Pure: the host writes the bytes.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -39,8 +40,12 @@ class PixelRenderer {
   // shows that.
   std::string frame(const Display& display, std::int64_t now_us, Attention attention);
   // The bytes that take the pictures away (kitty deletes its images; sixel
-  // pixels go with the cells the text renderer writes over them).
+  // pixels go with the cells the text renderer writes over them) and give
+  // the terminal's cursor its own shape and colour back.
   std::string removal();
+  // Whether frame() has set the terminal cursor's shape or colour (a way
+  // out must undo it: exit_guard::kCursorRestore).
+  bool cursor_styled() const { return cursor_.styled; }
   // Whether kitty runs the animations (else the phase edges are sent).
   void set_kitty_animation(bool on);
   bool kitty_animation() const { return kitty_animation_; }
@@ -61,7 +66,7 @@ class PixelRenderer {
   };
   // The edges the host must present at, for what changes with them and
   // the terminal does not blink itself: in kitty none (unless it ignores
-  // animations), in sixel the cursor's and the blinking cells'.
+  // animations), in sixel the blinking cells'.
   Follows edges_sent(const Display& display) const;
 
   // Kitty's animations: the frames of one loop that starts at now_us, each
@@ -83,7 +88,7 @@ class PixelRenderer {
   // sent again over them, and they go.
   static constexpr std::size_t kMaxKittyImages = 48;
 
-  // Rows of the screen moved by the terminal: a scroll region of whole rows.
+  // Rows of the screen moved by the terminal (kitty): a scroll region of whole rows.
   struct Scroll {
     int top = 0;
     int rows = 0;
@@ -133,6 +138,20 @@ class PixelRenderer {
   // The phase the still picture is drawn in.
   VgaPhase still_phase(std::int64_t now_us, Attention attention) const;
 
+  // Sixel: an image is a graphic in xterm's record, from which it draws a
+  // cell again (the cursor's off phase, a cell the cursor leaves, an
+  // exposed window). The record holds 16; a new one past that takes the
+  // place of the one starting highest on the screen (the first such). The
+  // cursor's cell is sent again when the graphics it was drawn with went.
+  void record_sixel(int row, std::uint32_t first_id);
+  bool cell_recorded(int row, int col) const;
+  // A sixel image that reaches the terminal's last row is sent as strips
+  // of six pixel rows each ending the image, so that no band follows one
+  // on that row (xterm scrolls the screen at such a band's end).
+  void send_sixel_last_row(std::string& out, CellRect row);
+  // The terminal's cursor where the VGA's shows (sixel).
+  void place_cursor(std::string& out, const Display& display, bool images_sent);
+
   PixelMode mode_ = PixelMode::sixel;
   CellPixels cell_;
   int origin_row_ = 0;
@@ -164,6 +183,25 @@ class PixelRenderer {
   std::array<CachedCell, 4> cell_cache_{};
   std::size_t cell_cache_next_ = 0;
   std::uint32_t next_id_ = 1;
+  // xterm's record of sixel graphics, by slot: id and the row it starts on.
+  static constexpr std::size_t kXtermGraphics = 16;
+  struct RecordedSixel {
+    std::uint32_t id = 0;
+    int row = 0;
+  };
+  std::vector<RecordedSixel> recorded_;
+  // Each cell's graphics, by id: the first and last of those last sent over it.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> cell_graphics_;
+  // The terminal's cursor as sent.
+  struct TerminalCursor {
+    bool shown = false;
+    bool styled = false;  // DECSCUSR sent
+    std::optional<Rgb> colour;
+    int row = -1;
+    int col = -1;
+  };
+  TerminalCursor cursor_;
+  bool was_focused_ = true;
 };
 
 }  // namespace lumo

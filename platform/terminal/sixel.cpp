@@ -84,7 +84,7 @@ void find_spans(const std::uint8_t* const* line, int rows, int width, std::vecto
 
 }  // namespace
 
-std::string encode_sixel(const IndexedImage& image) {
+std::string encode_sixel(const IndexedImage& image, int blank_bands) {
   if (image.width <= 0 || image.height <= 0) return {};
   const auto width = static_cast<std::size_t>(image.width);
   // A band is cut into spans of columns that are all alike (a scaled
@@ -167,14 +167,18 @@ std::string encode_sixel(const IndexedImage& image) {
   std::string out;
   out.reserve(bands.size() + 64 + static_cast<std::size_t>(slots) * 20);
   // P2 = 1: pixels not painted keep what is there (none here); 1:1 aspect.
-  out += "\x1bP0;1;0q\"1;1;";
-  append_number(out, image.width);
-  out += ';';
-  append_number(out, image.height);
+  out += "\x1bP0;1;0q\"1;1";
+  if (blank_bands == 0) {
+    out += ';';
+    append_number(out, image.width);
+    out += ';';
+    append_number(out, image.height);
+  }
   for (int colour = 0; colour < kColours; ++colour) {
     if (slot[static_cast<std::size_t>(colour)] >= 0)
       append_register(out, colour, image.palette[static_cast<std::size_t>(colour)]);
   }
+  out.append(static_cast<std::size_t>(blank_bands), '-');
   out += bands;
   out += "\x1b\\";
   return out;

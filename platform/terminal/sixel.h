@@ -13,6 +13,9 @@ namespace lumo {
 // The whole DCS ... ST string for image: its raster size, the palette
 // registers of the colours it uses (register n is palette colour n) and the
 // bands. Every pixel is painted, so nothing of what was there shows through.
-std::string encode_sixel(const IndexedImage& image);
+// blank_bands: that many empty bands of six rows come first, nothing painted
+// in them, and the raster attributes give no size (a declared size would
+// count as painted rows): the image shows that far below the cursor's row.
+std::string encode_sixel(const IndexedImage& image, int blank_bands = 0);
 
 }  // namespace lumo

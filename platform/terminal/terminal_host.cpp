@@ -136,7 +136,9 @@ void TerminalHost::ask_terminal() {
 
 void TerminalHost::present_pixels() {
   if (!pixels_shown_) pixels_->invalidate();
-  write_all(pixels_->frame(*display_, now_us(), attention_));
+  const std::string frame = pixels_->frame(*display_, now_us(), attention_);
+  if (pixels_->cursor_styled()) exit_guard::set_cursor_styled(true);  // before the bytes that style it
+  write_all(frame);
   if (!pixels_shown_ && pixels_->mode() == PixelMode::kitty) exit_guard::set_kitty_images_shown(true);
   pixels_shown_ = true;
 }
@@ -147,6 +149,7 @@ void TerminalHost::remove_pixels() {
   if (!pixels_shown_) return;
   write_all(pixels_->removal());
   exit_guard::set_kitty_images_shown(false);
+  exit_guard::set_cursor_styled(false);
   pixels_shown_ = false;
   renderer_.invalidate();
 }
@@ -229,8 +232,8 @@ void TerminalHost::take_input() {
 std::int64_t TerminalHost::wake_us(std::int64_t deadline_us, std::int64_t now, WaitReason) {
   if (display_ == nullptr || !renderer_.fits()) return deadline_us;
   // Only the edges of what the terminal does not blink itself wake: text
-  // cells show the terminal's own cursor, kitty runs the looks that change
-  // as animations.
+  // cells and sixel show the terminal's own cursor, kitty runs the looks
+  // that change as animations.
   const PixelRenderer::Follows edges =
       pixels_ ? pixels_->edges_sent(*display_) : PixelRenderer::Follows{false, Renderer::has_blinking_cells(*display_)};
   return std::min(deadline_us, next_shown_phase_change_us(now, attention_, edges.cursor, edges.blink));

@@ -79,26 +79,50 @@ DecodedImage decode_sixel(std::string_view data, std::string& error) {
     std::size_t end = at + 1;
     while (end < data.size() && (std::isdigit(static_cast<unsigned char>(data[end])) || data[end] == ';')) ++end;
     const std::vector<int> raster = numbers(data.substr(at + 1, end - at - 1), ';');
-    if (raster.size() != 4) {
-      error = "raster attributes need four numbers";
+    if (raster.size() != 4 && raster.size() != 2) {
+      error = "raster attributes need two or four numbers";
       return {};
     }
-    image.width = raster[2];
-    image.height = raster[3];
+    if (raster[0] != 1 || raster[1] != 1) error = "pixels not square";
+    if (raster.size() == 4) {
+      image.width = raster[2];
+      image.height = raster[3];
+      if (image.width <= 0 || image.height <= 0) {
+        error = "an empty raster";
+        return {};
+      }
+    }
     at = end;
-  }
-  if (image.width <= 0 || image.height <= 0) {
-    error = "no raster size";
+  } else {
+    error = "no raster attributes (xterm's pixels would be two rows tall)";
     return {};
   }
+  // Without a declared size the image is as large as what is painted.
+  const bool declared = image.width > 0;
   image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, Rgb{});
   image.painted.assign(image.pixels.size(), false);
+  const auto grow = [&](int width, int height) {
+    DecodedImage bigger{width, height, std::vector<Rgb>(static_cast<std::size_t>(width) * height), {}, {}};
+    bigger.painted.assign(bigger.pixels.size(), false);
+    for (int y = 0; y < image.height; ++y) {
+      for (int x0 = 0; x0 < image.width; ++x0) {
+        const std::size_t from = static_cast<std::size_t>(y) * image.width + x0;
+        bigger.pixels[static_cast<std::size_t>(y) * width + x0] = image.pixels[from];
+        bigger.painted[static_cast<std::size_t>(y) * width + x0] = image.painted[from];
+      }
+    }
+    bigger.covered_at_band_ends = std::move(image.covered_at_band_ends);
+    image = std::move(bigger);
+  };
   int x = 0, band = 0, colour = -1;
   auto paint = [&](int value, int count) {
     for (int i = 0; i < count; ++i, ++x) {
       for (int bit = 0; bit < 6; ++bit) {
         if ((value & (1 << bit)) == 0) continue;
         const int y = band * 6 + bit;
+        if (!declared && (x >= image.width || y >= image.height)) {
+          grow(std::max(image.width, x + 1), std::max(image.height, y + 1));
+        }
         if (x >= image.width || y >= image.height) {
           error = "a pixel outside the raster";
           continue;
@@ -142,6 +166,9 @@ DecodedImage decode_sixel(std::string_view data, std::string& error) {
       x = 0;
       ++at;
     } else if (c == '-') {
+      // What xterm counts as the image's rows at a band's end: the band's
+      // own rows of the declared or painted height.
+      image.covered_at_band_ends.push_back(band * 6 + std::min(6, image.height - band * 6));
       x = 0;
       ++band;
       ++at;
@@ -198,6 +225,14 @@ void PixelCanvas::feed(std::string_view bytes) {
       while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x40) ++end;
       csi(bytes.substr(at + 2, end - at - 2), bytes[end]);
       at = end + 1;
+    } else if (kind == ']') {
+      const std::size_t end = bytes.find("\x1b\\", at);
+      if (end == std::string_view::npos) {
+        errors_ += "an unterminated string; ";
+        return;
+      }
+      osc(bytes.substr(at + 2, end - at - 2));
+      at = end + 2;
     } else if (kind == 'P' || kind == '_') {
       const std::size_t end = bytes.find("\x1b\\", at);
       if (end == std::string_view::npos) {
@@ -209,7 +244,11 @@ void PixelCanvas::feed(std::string_view bytes) {
       else apc(body);
       at = end + 2;
     } else if (kind == 'M' && row_ == 0) {  // reverse index at the top: the screen scrolls down
+      // xterm's record of the images stays where it was.
+      const std::vector<Recorded> record = record_;
       scroll_sixels(-1);
+      record_ = record;
+      ++row_moves_;
       at += 2;
     } else {
       errors_ += "an unknown escape; ";
@@ -223,6 +262,8 @@ void PixelCanvas::csi(std::string_view params, char final_byte) {
     const std::vector<int> rc = numbers(params, ';');
     row_ = std::max(1, rc[0]) - 1;
     col_ = rc.size() > 1 ? std::max(1, rc[1]) - 1 : 0;
+    cursor_.row = row_;
+    cursor_.col = col_;
   } else if (final_byte == 'r') {  // DECSTBM: the cursor goes home
     const std::vector<int> tb = numbers(params, ';');
     region_top_ = params.empty() ? 0 : std::max(1, tb[0]) - 1;
@@ -234,8 +275,15 @@ void PixelCanvas::csi(std::string_view params, char final_byte) {
   } else if (final_byte == 'S' || final_byte == 'T') {
     const int count = std::max(1, numbers(params, ';')[0]);
     scroll_region(final_byte == 'S' ? count : -count);
+    ++row_moves_;
   } else if (params == "2" && final_byte == 'J') {
     std::fill(sixel_layer_.begin(), sixel_layer_.end(), Rgb{});
+    // xterm erases the images' pixels but keeps them in its record.
+    for (Recorded& recorded : record_) std::fill(recorded.image.painted.begin(), recorded.image.painted.end(), false);
+  } else if (final_byte == 'q' && !params.empty() && params.back() == ' ') {
+    cursor_.shape = numbers(params.substr(0, params.size() - 1), ';')[0];
+  } else if (params == "?25" && (final_byte == 'h' || final_byte == 'l')) {
+    cursor_.shown = final_byte == 'h';
   } else if (!(params == "?2026" || params == "0") || (final_byte != 'h' && final_byte != 'l' && final_byte != 'm')) {
     errors_ += "CSI " + std::string(params) + final_byte + "; ";
   }
@@ -251,13 +299,65 @@ void PixelCanvas::dcs(std::string_view body) {
   const DecodedImage image = decode_sixel(body.substr(q + 1), error);
   if (!error.empty()) errors_ += "sixel: " + error + "; ";
   paint_sixel(image, col_ * cell_w_, row_ * cell_h_);
-  // An image reaching the last text row scrolls the screen up a row, as
-  // xterm does.
-  if (row_ * cell_h_ + image.height > (rows_ - 1) * cell_h_) scroll_sixels(1);
+  record_sixel(image, col_ * cell_w_, row_ * cell_h_);
+  // xterm's scrolls: at a band's end while the rows so far reach the last
+  // row (counted from the row after them), then at the image's end while
+  // its last row lies past the screen's.
+  const auto rows_of = [&](int pixels) { return (pixels + cell_h_ - 1) / cell_h_; };
+  int top = row_, scrolls = 0;
+  for (const int covered : image.covered_at_band_ends) {
+    for (; top + rows_of(covered) > rows_ - 1; --top) ++scrolls;
+  }
+  int last = top - 1 + rows_of(image.height);
+  for (; last > rows_ - 1; --last) ++scrolls;
+  if (scrolls > 0) scroll_sixels(scrolls);
+  // The text cursor goes to the image's last row.
+  row_ = cursor_.row = std::max(0, last);
+}
+
+void PixelCanvas::record_sixel(const DecodedImage& image, int x, int y) {
+  Recorded recorded{next_record_id_++, x, y, image};
+  if (record_.size() < 16) {
+    record_.push_back(std::move(recorded));
+    return;
+  }
+  *std::min_element(record_.begin(), record_.end(), [](const Recorded& a, const Recorded& b) { return a.y < b.y; }) =
+      std::move(recorded);
+}
+
+Rgb PixelCanvas::recorded_at(int x, int y) const {
+  std::vector<const Recorded*> order;
+  order.reserve(record_.size());
+  for (const Recorded& recorded : record_) order.push_back(&recorded);
+  std::sort(order.begin(), order.end(), [](const Recorded* a, const Recorded* b) { return a->id < b->id; });
+  Rgb out{};
+  for (const Recorded* recorded : order) {
+    const int ix = x - recorded->x, iy = y - recorded->y;
+    if (ix < 0 || iy < 0 || ix >= recorded->image.width || iy >= recorded->image.height) continue;
+    const std::size_t at = static_cast<std::size_t>(iy) * recorded->image.width + ix;
+    if (recorded->image.painted[at]) out = recorded->image.pixels[at];
+  }
+  return out;
+}
+
+void PixelCanvas::osc(std::string_view body) {
+  if (body == "112") {
+    cursor_.coloured = false;
+  } else if (body.substr(0, 7) == "12;rgb:" && body.size() == 15) {
+    const std::vector<int> levels = {std::stoi(std::string(body.substr(7, 2)), nullptr, 16),
+                                     std::stoi(std::string(body.substr(10, 2)), nullptr, 16),
+                                     std::stoi(std::string(body.substr(13, 2)), nullptr, 16)};
+    cursor_.coloured = true;
+    cursor_.colour = Rgb{static_cast<std::uint8_t>(levels[0]), static_cast<std::uint8_t>(levels[1]),
+                         static_cast<std::uint8_t>(levels[2])};
+  } else {
+    errors_ += "OSC " + std::string(body) + "; ";
+  }
 }
 
 void PixelCanvas::scroll_sixels(int rows) {
   scrolled_ += rows;
+  for (Recorded& recorded : record_) recorded.y -= rows * cell_h_;
   const auto row_pixels = static_cast<std::ptrdiff_t>(cell_h_) * width();
   if (rows > 0) {
     std::move(sixel_layer_.begin() + row_pixels, sixel_layer_.end(), sixel_layer_.begin());

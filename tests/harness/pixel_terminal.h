@@ -4,8 +4,12 @@
 // PNG through libpng) and a canvas that takes a renderer's bytes (cursor moves,
 // sixel at the cursor, reverse index at the top, kitty images
 // placed and deleted, rows scrolled in a region, kitty's animations run on
-// the canvas's clock) and shows what the terminal would at a time. Sixel as xterm draws it: an image
-// reaching the last row scrolls the screen up a row.
+// the canvas's clock) and shows what the terminal would at a time. Sixel as
+// xterm 379 draws it: the screen scrolls up at a band's end once the image
+// reaches the last row, and at the image's end when it reaches past it; its
+// record of the images (16, a new one past that taking the place of the
+// one starting highest) moves with such a scroll but not with a reverse
+// index or a scroll region. The terminal's cursor: DECTCEM, DECSCUSR, OSC 12.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,6 +26,9 @@ struct DecodedImage {
   int height = 0;
   std::vector<Rgb> pixels;
   std::vector<bool> painted;
+  // At each band's end ('-'): the image's rows so far as xterm counts them
+  // there, which decides whether it scrolls.
+  std::vector<int> covered_at_band_ends;
   Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
@@ -55,6 +62,23 @@ class PixelCanvas {
   // Kitty's images whose animation runs.
   int kitty_animations() const;
 
+  // Pixel (x, y) as xterm draws it again from its record of sixel images
+  // (the cursor's off phase, an exposed window): the images there, oldest
+  // first, over the background.
+  Rgb recorded_at(int x, int y) const;
+
+  struct Cursor {
+    bool shown = true;
+    int row = 0;
+    int col = 0;
+    int shape = 0;  // DECSCUSR's number; 0: the terminal's own
+    bool coloured = false;
+    Rgb colour;
+  };
+  const Cursor& cursor() const { return cursor_; }
+  // Sequences that move rows: reverse indexes and scrolls within a region.
+  int row_moves() const { return row_moves_; }
+
   int width() const { return cols_ * cell_w_; }
   int height() const { return rows_ * cell_h_; }
   // Rows the screen scrolled up, less those it scrolled down.
@@ -77,6 +101,8 @@ class PixelCanvas {
     const DecodedImage& shown_at(std::int64_t now_us) const;
   };
   void csi(std::string_view params, char final_byte);
+  void osc(std::string_view body);
+  void record_sixel(const DecodedImage& image, int x, int y);
   void dcs(std::string_view body);
   void apc(std::string_view body);
   void kitty_frame(Placed& placed, std::map<char, std::string>& keys, const std::string& payload);
@@ -100,6 +126,16 @@ class PixelCanvas {
   std::map<char, std::string> kitty_keys_;
   std::string errors_;
   int scrolled_ = 0;
+  int row_moves_ = 0;
+  Cursor cursor_;
+  struct Recorded {
+    std::uint32_t id = 0;
+    int x = 0;
+    int y = 0;
+    DecodedImage image;
+  };
+  std::vector<Recorded> record_;  // by slot
+  std::uint32_t next_record_id_ = 1;
   std::int64_t now_us_ = 0;
   mutable std::vector<Rgb> composed_;  // what at() shows, at composed_us_
   mutable std::int64_t composed_us_ = 0;

@@ -56,14 +56,46 @@ std::string canvas_mismatches(const PixelCanvas& canvas, const VgaPicture& pictu
   return out;
 }
 
+// Sixel: where the terminal's cursor, standing in for the VGA's, is not a
+// blinking underline on the VGA cursor's cell in its foreground colour
+// (shown where the VGA shows one), or where xterm's record of the images
+// would draw that cell otherwise than the picture.
+std::string terminal_cursor_mismatch(const PixelCanvas& canvas, const VgaPicture& picture, CellPixels cell,
+                                     const Display& display, int row0, int col0) {
+  const PixelCanvas::Cursor& cursor = canvas.cursor();
+  if (!PixelRenderer::cursor_shows(display)) return cursor.shown ? "the cursor shown where none shows" : "";
+  const int row = display.cursor_row() - 1, col = display.cursor_col() - 1;
+  if (!cursor.shown) return "the cursor hidden";
+  if (cursor.row != row0 + row || cursor.col != col0 + col) return "the cursor elsewhere";
+  if (cursor.shape != 3) return "the cursor no blinking underline";
+  const Rgb fg = vga_rgb(display.cells()[static_cast<std::size_t>(row * Display::kCols + col)].attr & 0x0F);
+  if (!cursor.coloured || std::abs(cursor.colour.r - fg.r) > 1 || std::abs(cursor.colour.g - fg.g) > 1 ||
+      std::abs(cursor.colour.b - fg.b) > 1)
+    return "the cursor in another colour";
+  const IndexedImage want = scale_cells(picture, CellRect{row, col, 1, 1}, cell);
+  for (int y = 0; y < cell.height; ++y) {
+    for (int x = 0; x < cell.width; ++x) {
+      const Rgb shown = canvas.recorded_at((col0 + col) * cell.width + x, (row0 + row) * cell.height + y);
+      if (test::near_vga_colour(shown) != want.pixels[static_cast<std::size_t>(y) * want.width + x])
+        return "xterm's record draws the cursor's cell otherwise";
+    }
+  }
+  return "";
+}
+
 // Where the canvas at now_us differs from the picture the terminal should
-// show then: the VGA's phase, as a terminal with that attention shows it.
-std::string shown_mismatches(PixelCanvas& canvas, CellPixels cell, const Display& display, std::int64_t now_us,
-                             int row0 = 0, int col0 = 0, Attention attention = {}) {
+// show then: the VGA's phase, as a terminal with that attention shows it
+// (in sixel the terminal's own cursor instead of the VGA's).
+std::string shown_mismatches(PixelCanvas& canvas, PixelMode mode, CellPixels cell, const Display& display,
+                             std::int64_t now_us, int row0 = 0, int col0 = 0, Attention attention = {}) {
   canvas.set_time(now_us);
   VgaPicture picture(vga_cell_width_for(cell));
-  picture.update(display, shown_phase(now_us, attention));
-  return canvas_mismatches(canvas, picture, cell, row0, col0);
+  VgaPhase phase = shown_phase(now_us, attention);
+  if (mode == PixelMode::sixel) phase.cursor_lit = false;
+  picture.update(display, phase);
+  std::string out = canvas_mismatches(canvas, picture, cell, row0, col0);
+  if (mode == PixelMode::sixel) out += terminal_cursor_mismatch(canvas, picture, cell, display, row0, col0);
+  return out;
 }
 
 TEST(PixelImage, CellWidthScalesInWholeStepsWhereItCan) {
@@ -305,8 +337,9 @@ TEST(PixelRenderer, EveryFrameLeavesThePictureOnTheTerminal) {
       canvas.set_time(now_us);
       canvas.feed(renderer.frame(display, now_us, {}));
       ASSERT_EQ(canvas.errors(), "") << "round " << round;
-      ASSERT_EQ(canvas.scrolled(), 0) << "round " << round << ": the screen was not scrolled back";
-      ASSERT_EQ(shown_mismatches(canvas, c.cell, display, now_us, row0, col0), "") << "round " << round;
+      ASSERT_EQ(canvas.scrolled(), 0) << "round " << round << ": the screen scrolled";
+      ASSERT_EQ(canvas.row_moves(), 0) << "round " << round;
+      ASSERT_EQ(shown_mismatches(canvas, c.mode, c.cell, display, now_us, row0, col0), "") << "round " << round;
       EXPECT_EQ(renderer.frame(display, now_us, {}), "") << "round " << round;
       const int changes = static_cast<int>(random() % 6);
       for (int i = 0; i < changes; ++i) {
@@ -361,7 +394,7 @@ TEST(PixelRenderer, KittyAnimatesThePhasesAndNothingIsSentAtTheEdges) {
     const auto check_from = [&](std::int64_t from_us, Attention attention) {
       for (const std::int64_t now_us : mid_phase_times(from_us)) {
         SCOPED_TRACE("at " + std::to_string(now_us) + " us");
-        ASSERT_EQ(shown_mismatches(canvas, c.cell, display, now_us, 0, 0, attention), "");
+        ASSERT_EQ(shown_mismatches(canvas, PixelMode::kitty, c.cell, display, now_us, 0, 0, attention), "");
         ASSERT_EQ(renderer.frame(display, now_us, attention), "") << "a phase edge sent";
       }
     };
@@ -434,10 +467,11 @@ TEST(PixelRenderer, AnimationFramesFollowTheCardsEdges) {
 
 // A text window scrolling a line at a time, down and back up, with a
 // change beside it now and then (a status cell, a highlight across the
-// window's top edge): the terminal moves the rows (its scroll region) and
-// shows the picture after every frame, and the steps cost a fraction of
-// sending the window's rows again each time.
-TEST(PixelRenderer, AScrollingWindowIsMovedByTheTerminal) {
+// window's top edge): the terminal shows the picture after every frame. In
+// kitty the terminal moves the rows (its scroll region) and the steps cost
+// a fraction of sending the window's rows again each time; in sixel
+// nothing moves rows, and a step costs less than the window's rows.
+TEST(PixelRenderer, AScrollingWindowIsMovedByKittyAndSentToSixel) {
   struct Case {
     PixelMode mode;
     CellPixels cell;
@@ -492,9 +526,16 @@ TEST(PixelRenderer, AScrollingWindowIsMovedByTheTerminal) {
       canvas.feed(bytes);
       ASSERT_EQ(canvas.errors(), "");
       ASSERT_EQ(canvas.scrolled(), 0);
-      ASSERT_EQ(shown_mismatches(canvas, c.cell, display, 0, (c.rows - 25) / 2, (c.cols - 80) / 2), "");
+      ASSERT_EQ(shown_mismatches(canvas, c.mode, c.cell, display, 0, (c.rows - 25) / 2, (c.cols - 80) / 2), "");
     }
-    EXPECT_LT(sent, std::size(steps) * window_bytes / 3);
+    if (c.mode == PixelMode::kitty) {
+      EXPECT_LT(sent, std::size(steps) * window_bytes / 3);
+    } else {
+      // No scroll region: xterm's record of the images would not move.
+      // A step: the window's rows, and now and then the changes beside it.
+      EXPECT_EQ(canvas.row_moves(), 0);
+      EXPECT_LT(sent, std::size(steps) * window_bytes * 5 / 4);
+    }
   }
 }
 
@@ -547,7 +588,7 @@ TEST(PixelRenderer, Mode13hGoesOutInTheDacColoursAndTextComesBack) {
     EXPECT_EQ(unlike, 0) << "after the DAC changed";
     display.set_video_mode(VideoMode::text);
     canvas.feed(renderer.frame(display, 0, {}));
-    EXPECT_EQ(shown_mismatches(canvas, cell, display, 0), "");
+    EXPECT_EQ(shown_mismatches(canvas, mode, cell, display, 0), "");
   }
 }
 
@@ -561,10 +602,10 @@ TEST(PixelRenderer, EdgesAreSentOnlyForWhatTheTerminalDoesNotBlink) {
     bool blink_enabled;
     Follows sixel, kitty, kitty_without_animation;
   } const kCases[] = {
-      {"a cursor", 0x07, false, true, {true, false}, {false, false}, {true, false}},
+      {"a cursor", 0x07, false, true, {false, false}, {false, false}, {true, false}},
       {"a cursor that does not show", 0x11, false, true, {false, false}, {false, false}, {false, false}},
       {"a blinking cell", 0x11, true, true, {false, true}, {false, false}, {false, true}},
-      {"bit 7 a bright background", 0x07, true, false, {true, false}, {false, false}, {true, false}},
+      {"bit 7 a bright background", 0x07, true, false, {false, false}, {false, false}, {true, false}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -268,9 +268,11 @@ TEST_F(PtyHostTest, APixelTerminalGetsThePictureAndTextAtTheEnd) {
 
 // Through a pause of several phase edges the program sends nothing for
 // what the terminal blinks itself: kitty runs the cursor and the blinking
-// cells as animations; sixel has none, and gets the changed cells at the
-// edges. While the terminal reports the focus elsewhere the cursor stands
-// lit and wakes nothing; blinking cells go on blinking.
+// cells as animations; in sixel the terminal's own cursor, a blinking
+// underline, stands in for the VGA's (undone at the end), and blinking
+// cells get their changed cells at the edges. While the terminal reports
+// the focus elsewhere the cursor stands lit and wakes nothing; blinking
+// cells go on blinking.
 TEST_F(PtyHostTest, PhaseEdgesTheTerminalBlinksSendNothing) {
   constexpr char kKitty[] = "\x1b_Gi=31;OK\x1b\\\x1b_Gi=32,r=2;OK\x1b\\\x1b[6;18;9t\x1b[?62;c";
   constexpr char kKittyStill[] = "\x1b_Gi=31;OK\x1b\\\x1b[6;18;9t\x1b[?62;c";  // no animations
@@ -288,9 +290,10 @@ TEST_F(PtyHostTest, PhaseEdgesTheTerminalBlinksSendNothing) {
       {"kitty, the focus back", kKitty, "\x1b[O\x1b[I", false, false},
       {"kitty without animations: the cursor", kKittyStill, "", false, true},
       {"kitty without animations, unfocused", kKittyStill, "\x1b[O", false, false},
-      {"sixel: the cursor", kSixel, "", false, true},
+      {"sixel: the cursor", kSixel, "", false, false},
       {"sixel unfocused: the cursor stands", kSixel, "\x1b[O", false, false},
-      {"sixel, the focus back", kSixel, "\x1b[O\x1b[I", false, true},
+      {"sixel, the focus back", kSixel, "\x1b[O\x1b[I", false, false},
+      {"sixel: a blinking cell blinks", kSixel, "", true, true},
       {"sixel unfocused: a blinking cell blinks", kSixel, "\x1b[O", true, true},
   };
   constexpr char kPauseBegins[] = "<pause>", kPauseEnds[] = "</pause>";
@@ -336,6 +339,10 @@ TEST_F(PtyHostTest, PhaseEdgesTheTerminalBlinksSendNothing) {
       EXPECT_GE(pictures, 2);
     } else {
       EXPECT_EQ(pause.size(), std::strlen(kPauseEnds)) << "nothing but the pause's end";
+    }
+    if (c.answers == kSixel) {
+      EXPECT_NE(output_.find("\x1b[3 q"), std::string::npos) << "the terminal's cursor a blinking underline";
+      EXPECT_NE(output_.find(exit_guard::kCursorRestore, consumed_), std::string::npos) << "and its own again";
     }
   }
 }
