@@ -187,8 +187,10 @@ void PixelRenderer::send_rect(std::string& out, CellRect rect) {
   const int top_row = origin_row_ + rect.row, left_col = origin_col_ + rect.col;
   if (mode_ == PixelMode::sixel) {
     if (top_row + rect.rows >= terminal_rows_) {
-      if (rect.rows > 1) send_rect(out, CellRect{rect.row, rect.col, rect.rows - 1, rect.cols});
+      // The strips first: the image above them, starting higher, would be
+      // the first that theirs push out of xterm's record.
       send_sixel_last_row(out, CellRect{rect.row + rect.rows - 1, rect.col, 1, rect.cols});
+      if (rect.rows > 1) send_rect(out, CellRect{rect.row, rect.col, rect.rows - 1, rect.cols});
       return;
     }
     append_move(out, top_row, left_col);
@@ -258,20 +260,25 @@ bool PixelRenderer::cell_recorded(int row, int col) const {
   return true;
 }
 
+bool PixelRenderer::record_complete() const {
+  for (int row = 0; row < Display::kRows; ++row) {
+    for (int col = 0; col < Display::kCols; ++col) {
+      if (!cell_recorded(row, col)) return false;
+    }
+  }
+  return true;
+}
+
 void PixelRenderer::place_cursor(std::string& out, const Display& display, bool images_sent) {
-  if (!cursor_shows(display)) {
+  const auto hide = [&] {
     if (cursor_.shown) out += "\x1b[?25l";
     cursor_.shown = false;
+  };
+  if (!cursor_shows(display)) {
+    hide();
     return;
   }
   const int row = display.cursor_row() - 1, col = display.cursor_col() - 1;
-  // Its off phase shows the cell as xterm's record holds it.
-  if (!cell_recorded(row, col)) {
-    if (cursor_.shown) out += "\x1b[?25l";
-    cursor_.shown = false;
-    send_rect(out, CellRect{row, col, 1, 1});
-    images_sent = true;
-  }
   const Cell& cell = display.cells()[static_cast<std::size_t>(row * Display::kCols + col)];
   Rgb colour = picture_.palette()[cell.attr & 0x0F];
   // xterm draws a cursor of the cell's background colour in its
@@ -282,10 +289,25 @@ void PixelRenderer::place_cursor(std::string& out, const Display& display, bool 
   if (!cursor_.styled) out += "\x1b[3 q";  // a blinking underline
   cursor_.styled = true;
   if (cursor_.colour != colour) {
+    // At a new cursor colour xterm draws the whole window again from its
+    // record: where that lost images, the picture follows.
+    const bool lost = !record_complete();
+    hide();
     static constexpr char kHex[] = "0123456789abcdef";
     const auto hex = [&](int level) { return std::string{kHex[level >> 4], kHex[level & 15]}; };
     out += "\x1b]12;rgb:" + hex(colour.r) + '/' + hex(colour.g) + '/' + hex(colour.b) + "\x1b\\";
     cursor_.colour = colour;
+    if (lost) {
+      send_rect(out, kWholeScreen);
+      images_sent = true;
+    }
+  }
+  // Its off phase shows the cell as xterm's record holds it. (The strips of
+  // the last row can push each other out: a few tries.)
+  for (int tries = 0; tries < 3 && !cell_recorded(row, col); ++tries) {
+    hide();
+    send_rect(out, CellRect{row, col, 1, 1});
+    images_sent = true;
   }
   if (images_sent || !cursor_.shown || cursor_.row != row || cursor_.col != col) {
     append_move(out, origin_row_ + row, origin_col_ + col);

@@ -139,12 +139,15 @@ class PixelRenderer {
   VgaPhase still_phase(std::int64_t now_us, Attention attention) const;
 
   // Sixel: an image is a graphic in xterm's record, from which it draws a
-  // cell again (the cursor's off phase, a cell the cursor leaves, an
-  // exposed window). The record holds 16; a new one past that takes the
-  // place of the one starting highest on the screen (the first such). The
-  // cursor's cell is sent again when the graphics it was drawn with went.
-  void record_sixel(int row, std::uint32_t first_id);
+  // cell again (the cursor's off phase, a cell the cursor leaves) or the
+  // whole window (exposed, or at a new cursor colour). The record holds 16;
+  // a new one past that takes the place of the one starting highest on the
+  // screen (the first such), so the lower ones stay longest. The cursor's
+  // cell is sent again when the graphics it was drawn with went, the whole
+  // screen after a new cursor colour when any went.
+  void record_sixel(int row, std::uint32_t id);
   bool cell_recorded(int row, int col) const;
+  bool record_complete() const;
   // A sixel image that reaches the terminal's last row is sent as strips
   // of six pixel rows each ending the image, so that no band follows one
   // on that row (xterm scrolls the screen at such a band's end).

@@ -7,10 +7,13 @@
 // its pixels is within 3 levels a channel of the picture's colour in one
 // of the four blink and cursor phases (sixel speaks colours in percent);
 // menu 1's cursor cell is seen in both of its looks (kitty blinks it
-// itself, xterm gets it at each edge).
+// itself; in xterm the terminal's own cursor, a blinking underline in the
+// cell's colour, stands in for the VGA's, and its rows of the cursor's cell
+// are left out of the comparisons).
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -99,13 +102,16 @@ struct Layout {
   CellPixels cell;
 };
 
+// xterm's underline cursor: its rows at the bottom of the cell.
+int xterm_cursor_rows(CellPixels cell) { return std::max(2, (cell.width - 1) / 8); }
+
 // Whether every pixel of a cell of the grab shows the display's picture in
-// one of phases.
+// one of phases; the cell's bottom free_rows are left out.
 bool cell_shows(const RgbImage& grab, const Layout& layout, const std::vector<IndexedImage>& phases, int row, int col,
-                int up_rows = 0) {
+                int up_rows = 0, int free_rows = 0) {
   for (const IndexedImage& want : phases) {
     bool same = true;
-    for (int y = row * layout.cell.height; same && y < (row + 1) * layout.cell.height; ++y) {
+    for (int y = row * layout.cell.height; same && y < (row + 1) * layout.cell.height - free_rows; ++y) {
       for (int x = col * layout.cell.width; same && x < (col + 1) * layout.cell.width; ++x) {
         same = near(grab.at(layout.pad_x + x, layout.pad_y + y - up_rows * layout.cell.height),
                     vga_rgb(want.pixels[static_cast<std::size_t>(y) * want.width + x]));
@@ -131,7 +137,9 @@ struct Comparison {
 };
 
 // up_rows: the grab shows the screen that many rows higher (scrolled up).
-Comparison compare(const RgbImage& grab, const Display& display, const Layout& layout, int up_rows = 0) {
+// terminal_cursor: the terminal's cursor may lie over the cursor's cell.
+Comparison compare(const RgbImage& grab, const Display& display, const Layout& layout, int up_rows = 0,
+                   bool terminal_cursor = false) {
   std::vector<IndexedImage> phases;
   phases.reserve(4);
   for (int phase = 0; phase < 4; ++phase)
@@ -140,7 +148,9 @@ Comparison compare(const RgbImage& grab, const Display& display, const Layout& l
   int reported = 0;
   for (int row = up_rows; row < Display::kRows; ++row) {
     for (int col = 0; col < Display::kCols; ++col) {
-      const bool any = cell_shows(grab, layout, phases, row, col, up_rows);
+      const bool cursor_cell = terminal_cursor && row == display.cursor_row() - 1 && col == display.cursor_col() - 1;
+      const bool any =
+          cell_shows(grab, layout, phases, row, col, up_rows, cursor_cell ? xterm_cursor_rows(layout.cell) : 0);
       const std::uint8_t ch = display.cells()[static_cast<std::size_t>(row * Display::kCols + col)].ch;
       if (std::isalnum(ch) != 0) {
         ++out.letters;
@@ -160,6 +170,7 @@ struct Terminal {
   const char* name;
   std::vector<std::string> (*command)(const std::string& shell_line);
   const char* window_class;
+  bool terminal_cursor;  // its own cursor stands in for the VGA's
 };
 
 // A program's full path, found on PATH (spawn() takes no bare names).
@@ -233,6 +244,7 @@ class PixelTerminal : public ::testing::TestWithParam<Terminal> {
   // The layout under which the grab shows the display best: the cell size
   // from the window's size less a padding of 0 to 3 pixels a side.
   static Layout best_layout(const RgbImage& grab, const Display& display, Comparison& best) {
+    const bool terminal_cursor = GetParam().terminal_cursor;
     Layout chosen;
     best = Comparison{};
     for (int pad_x = 0; pad_x <= 3; ++pad_x) {
@@ -241,7 +253,7 @@ class PixelTerminal : public ::testing::TestWithParam<Terminal> {
             pad_x, pad_y,
             CellPixels{(grab.width - 2 * pad_x) / Display::kCols, (grab.height - 2 * pad_y) / Display::kRows}};
         if (!layout.cell.known()) continue;
-        const Comparison found = compare(grab, display, layout);
+        const Comparison found = compare(grab, display, layout, 0, terminal_cursor);
         if (found.matching > best.matching) {
           best = found;
           chosen = layout;
@@ -262,7 +274,7 @@ class PixelTerminal : public ::testing::TestWithParam<Terminal> {
           const Layout tried = best_layout(shot, display, found);
           if (found.matching == Display::kRows * Display::kCols) layout = tried;
         } else {
-          found = compare(shot, display, layout);
+          found = compare(shot, display, layout, 0, GetParam().terminal_cursor);
         }
         if (found.matching == Display::kRows * Display::kCols) return {};
       }
@@ -272,9 +284,22 @@ class PixelTerminal : public ::testing::TestWithParam<Terminal> {
   }
 
   // Grabs until the display's cursor cell has shown both its looks, the
-  // VGA's cursor lit and dark.
+  // VGA's cursor lit and dark, or the terminal's own cursor on and off: its
+  // rows at the cell's bottom in the cell's foreground colour over the
+  // picture without the VGA's cursor.
   std::string wait_for_cursor_blink(const std::string& window, const Display& display, const Layout& layout) {
     const int row = display.cursor_row() - 1, col = display.cursor_col() - 1;
+    const int cursor_rows = xterm_cursor_rows(layout.cell);
+    const Rgb fg = vga_rgb(display.cells()[static_cast<std::size_t>(row * Display::kCols + col)].attr & 0x0F);
+    const auto terminal_cursor_on = [&](const RgbImage& shot, const std::vector<IndexedImage>& dark) {
+      if (!cell_shows(shot, layout, dark, row, col, 0, cursor_rows)) return false;
+      int coloured = 0;
+      for (int y = (row + 1) * layout.cell.height - cursor_rows; y < (row + 1) * layout.cell.height; ++y) {
+        for (int x = col * layout.cell.width; x < (col + 1) * layout.cell.width; ++x)
+          coloured += near(shot.at(layout.pad_x + x, layout.pad_y + y), fg);
+      }
+      return coloured >= (layout.cell.width - 1) * cursor_rows;  // xterm's is a pixel short of the cell
+    };
     std::vector<IndexedImage> lit, dark;
     for (const bool blink_lit : {true, false}) {
       lit.push_back(scaled_picture(display, layout, VgaPhase{blink_lit, true}));
@@ -290,7 +315,8 @@ class PixelTerminal : public ::testing::TestWithParam<Terminal> {
       const RgbImage shot = grab(window);
       if (!shot.empty()) {
         seen_dark = seen_dark || cell_shows(shot, layout, dark, row, col);
-        seen_lit = seen_lit || cell_shows(shot, layout, lit, row, col);
+        seen_lit = seen_lit || (GetParam().terminal_cursor ? terminal_cursor_on(shot, dark)
+                                                           : cell_shows(shot, layout, lit, row, col));
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -382,8 +408,8 @@ TEST_P(PixelTerminal, ShowsTheVgaPictureAndLeavesTextAtTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, PixelTerminal,
-                         ::testing::Values(Terminal{"xterm", xterm_command, "xterm"},
-                                           Terminal{"kitty", kitty_command, "kitty"}),
+                         ::testing::Values(Terminal{"xterm", xterm_command, "xterm", true},
+                                           Terminal{"kitty", kitty_command, "kitty", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

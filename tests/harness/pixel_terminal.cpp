@@ -340,6 +340,13 @@ Rgb PixelCanvas::recorded_at(int x, int y) const {
   return out;
 }
 
+void PixelCanvas::repaint_from_record() {
+  composed_.clear();
+  for (int y = 0; y < height(); ++y) {
+    for (int x = 0; x < width(); ++x) sixel_layer_[static_cast<std::size_t>(y) * width() + x] = recorded_at(x, y);
+  }
+}
+
 void PixelCanvas::osc(std::string_view body) {
   if (body == "112") {
     cursor_.coloured = false;
@@ -347,9 +354,11 @@ void PixelCanvas::osc(std::string_view body) {
     const std::vector<int> levels = {std::stoi(std::string(body.substr(7, 2)), nullptr, 16),
                                      std::stoi(std::string(body.substr(10, 2)), nullptr, 16),
                                      std::stoi(std::string(body.substr(13, 2)), nullptr, 16)};
+    const Rgb colour{static_cast<std::uint8_t>(levels[0]), static_cast<std::uint8_t>(levels[1]),
+                     static_cast<std::uint8_t>(levels[2])};
+    if (!cursor_.coloured || !(cursor_.colour == colour)) repaint_from_record();
     cursor_.coloured = true;
-    cursor_.colour = Rgb{static_cast<std::uint8_t>(levels[0]), static_cast<std::uint8_t>(levels[1]),
-                         static_cast<std::uint8_t>(levels[2])};
+    cursor_.colour = colour;
   } else {
     errors_ += "OSC " + std::string(body) + "; ";
   }

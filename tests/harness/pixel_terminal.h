@@ -66,6 +66,9 @@ class PixelCanvas {
   // (the cursor's off phase, an exposed window): the images there, oldest
   // first, over the background.
   Rgb recorded_at(int x, int y) const;
+  // The whole window drawn again from the record, as xterm does when it is
+  // exposed or the cursor's colour changes.
+  void repaint_from_record();
 
   struct Cursor {
     bool shown = true;
