@@ -269,43 +269,36 @@ bool PixelRenderer::record_complete() const {
   return true;
 }
 
-void PixelRenderer::place_cursor(std::string& out, const Display& display, bool images_sent) {
-  const auto hide = [&] {
-    if (cursor_.shown) out += "\x1b[?25l";
-    cursor_.shown = false;
-  };
-  if (!cursor_shows(display)) {
-    hide();
-    return;
-  }
-  const int row = display.cursor_row() - 1, col = display.cursor_col() - 1;
-  const Cell& cell = display.cells()[static_cast<std::size_t>(row * Display::kCols + col)];
-  Rgb colour = picture_.palette()[cell.attr & 0x0F];
+void PixelRenderer::hide_cursor(std::string& out) {
+  if (cursor_.shown) out += "\x1b[?25l";
+  cursor_.shown = false;
+}
+
+std::optional<Rgb> PixelRenderer::cursor_colour(const Display& display) const {
+  if (!cursor_shows(display)) return std::nullopt;
+  const Cell& cell =
+      display.cells()[static_cast<std::size_t>((display.cursor_row() - 1) * Display::kCols + display.cursor_col() - 1)];
+  const Rgb colour = picture_.palette()[cell.attr & 0x0F];
   // xterm draws a cursor of the cell's background colour in its
   // foreground's: pure black and white, a terminal's usual backgrounds, go
   // out a level off.
-  if (colour == Rgb{0, 0, 0}) colour = Rgb{1, 1, 1};
-  if (colour == Rgb{255, 255, 255}) colour = Rgb{254, 254, 254};
+  if (colour == Rgb{0, 0, 0}) return Rgb{1, 1, 1};
+  if (colour == Rgb{255, 255, 255}) return Rgb{254, 254, 254};
+  return colour;
+}
+
+void PixelRenderer::place_cursor(std::string& out, const Display& display, bool images_sent) {
+  if (!cursor_shows(display)) {
+    hide_cursor(out);
+    return;
+  }
+  const int row = display.cursor_row() - 1, col = display.cursor_col() - 1;
   if (!cursor_.styled) out += "\x1b[3 q";  // a blinking underline
   cursor_.styled = true;
-  if (cursor_.colour != colour) {
-    // At a new cursor colour xterm draws the whole window again from its
-    // record: where that lost images, the picture follows.
-    const bool lost = !record_complete();
-    hide();
-    static constexpr char kHex[] = "0123456789abcdef";
-    const auto hex = [&](int level) { return std::string{kHex[level >> 4], kHex[level & 15]}; };
-    out += "\x1b]12;rgb:" + hex(colour.r) + '/' + hex(colour.g) + '/' + hex(colour.b) + "\x1b\\";
-    cursor_.colour = colour;
-    if (lost) {
-      send_rect(out, kWholeScreen);
-      images_sent = true;
-    }
-  }
   // Its off phase shows the cell as xterm's record holds it. (The strips of
   // the last row can push each other out: a few tries.)
   for (int tries = 0; tries < 3 && !cell_recorded(row, col); ++tries) {
-    hide();
+    hide_cursor(out);
     send_rect(out, CellRect{row, col, 1, 1});
     images_sent = true;
   }
@@ -442,10 +435,20 @@ std::string PixelRenderer::frame(const Display& display, std::int64_t now_us, At
   // gets the whole picture again, one image.
   whole = whole || (mode_ == PixelMode::sixel && attention.focused && !was_focused_);
   was_focused_ = attention.focused;
+  if (mode_ == PixelMode::sixel) {
+    // At a new cursor colour xterm draws the whole window again from its
+    // record: where that lost images, the whole picture follows.
+    if (const std::optional<Rgb> colour = cursor_colour(display); colour && cursor_.colour != colour) {
+      whole = whole || !record_complete();
+      hide_cursor(out);
+      static constexpr char kHex[] = "0123456789abcdef";
+      const auto hex = [&](int level) { return std::string{kHex[level >> 4], kHex[level & 15]}; };
+      out += "\x1b]12;rgb:" + hex(colour->r) + '/' + hex(colour->g) + '/' + hex(colour->b) + "\x1b\\";
+      cursor_.colour = colour;
+    }
+  }
   if (whole || !changed.empty()) {
-    // Hidden while images go out: xterm draws the cell the cursor leaves.
-    if (mode_ == PixelMode::sixel && cursor_.shown) out += "\x1b[?25l";
-    cursor_.shown = false;
+    hide_cursor(out);  // xterm draws the cell the cursor leaves
     send_changes(out, whole, changed);
   }
   if (mode_ == PixelMode::sixel) place_cursor(out, display, !out.empty());

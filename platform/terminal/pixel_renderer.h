@@ -152,8 +152,10 @@ class PixelRenderer {
   // of six pixel rows each ending the image, so that no band follows one
   // on that row (xterm scrolls the screen at such a band's end).
   void send_sixel_last_row(std::string& out, CellRect row);
-  // The terminal's cursor where the VGA's shows (sixel).
+  // The terminal's cursor where the VGA's shows (sixel), in its colour.
   void place_cursor(std::string& out, const Display& display, bool images_sent);
+  std::optional<Rgb> cursor_colour(const Display& display) const;
+  void hide_cursor(std::string& out);
 
   PixelMode mode_ = PixelMode::sixel;
   CellPixels cell_;
