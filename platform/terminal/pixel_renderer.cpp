@@ -196,7 +196,7 @@ void PixelRenderer::send_rect(std::string& out, CellRect rect) {
     append_move(out, top_row, left_col);
     out += encoded(rect);
     const std::uint32_t id = next_id_++;
-    record_sixel(top_row, id);
+    record_sixel(top_row, rect, id);
     for (int row = rect.row; row < rect.row + rect.rows; ++row) {
       for (int col = rect.col; col < rect.col + rect.cols; ++col) {
         cell_graphics_[static_cast<std::size_t>(row * Display::kCols + col)] = {id, id};
@@ -233,28 +233,29 @@ void PixelRenderer::send_sixel_last_row(std::string& out, CellRect row) {
                         image.pixels.begin() + static_cast<std::ptrdiff_t>((top + strip.height) * width));
     append_move(out, origin_row_ + row.row, origin_col_ + row.col);
     out += encode_sixel(strip, top / kSixelBand);
-    record_sixel(origin_row_ + row.row, next_id_++);
+    record_sixel(origin_row_ + row.row, row, next_id_++);
   }
   for (int col = row.col; col < row.col + row.cols; ++col) {
     cell_graphics_[static_cast<std::size_t>(row.row * Display::kCols + col)] = {first, next_id_ - 1};
   }
 }
 
-void PixelRenderer::record_sixel(int row, std::uint32_t id) {
+void PixelRenderer::record_sixel(int row, CellRect cells, std::uint32_t id) {
   if (recorded_.size() < kXtermGraphics) {
-    recorded_.push_back(RecordedSixel{id, row});
+    recorded_.push_back(RecordedSixel{id, row, cells});
     return;
   }
   *std::min_element(recorded_.begin(), recorded_.end(), [](const RecordedSixel& a, const RecordedSixel& b) {
     return a.row < b.row;
-  }) = RecordedSixel{id, row};
+  }) = RecordedSixel{id, row, cells};
 }
 
 bool PixelRenderer::cell_recorded(int row, int col) const {
   const auto [first, last] = cell_graphics_[static_cast<std::size_t>(row * Display::kCols + col)];
   if (first == 0) return false;
   for (std::uint32_t id = first; id <= last; ++id) {
-    if (std::none_of(recorded_.begin(), recorded_.end(), [&](const RecordedSixel& r) { return r.id == id; }))
+    if (std::none_of(recorded_.begin(), recorded_.end(),
+                     [&](const RecordedSixel& r) { return r.id == id && !r.displaced; }))
       return false;
   }
   return true;
@@ -267,6 +268,44 @@ bool PixelRenderer::record_complete() const {
     }
   }
   return true;
+}
+
+void PixelRenderer::record_scroll(const Scroll& scroll) {
+  // The cells' graphics move with the region's rows; those brought in are
+  // sent next.
+  const auto owners = cell_graphics_;
+  for (int row = scroll.top; row < scroll.top + scroll.rows; ++row) {
+    const int from = row + scroll.by;
+    for (int col = 0; col < Display::kCols; ++col) {
+      cell_graphics_[static_cast<std::size_t>(row * Display::kCols + col)] =
+          from >= scroll.top && from < scroll.top + scroll.rows
+              ? owners[static_cast<std::size_t>(from * Display::kCols + col)]
+              : std::pair<std::uint32_t, std::uint32_t>{0, 0};
+    }
+  }
+  // xterm moves every graphic of its record with the region's rows, those
+  // outside it too: only a graphic inside that stays inside is where its
+  // pixels are. The others are out of place, and over the cells they now
+  // lie on in the record, older graphics count for nothing.
+  for (RecordedSixel& graphic : recorded_) {
+    graphic.row -= scroll.by;
+    const int moved = graphic.cells.row - scroll.by;
+    const auto within = [&](int top) {
+      return top >= scroll.top && top + graphic.cells.rows <= scroll.top + scroll.rows;
+    };
+    if (!within(graphic.cells.row) || !within(moved)) graphic.displaced = true;
+    graphic.cells.row = moved;
+  }
+  for (const RecordedSixel& graphic : recorded_) {
+    if (!graphic.displaced) continue;
+    for (int row = std::max(0, graphic.cells.row);
+         row < std::min(Display::kRows, graphic.cells.row + graphic.cells.rows); ++row) {
+      for (int col = graphic.cells.col; col < graphic.cells.col + graphic.cells.cols; ++col) {
+        auto& owner = cell_graphics_[static_cast<std::size_t>(row * Display::kCols + col)];
+        if (owner.first < graphic.id) owner = {0, 0};
+      }
+    }
+  }
 }
 
 void PixelRenderer::hide_cursor(std::string& out) {
@@ -387,15 +426,19 @@ bool PixelRenderer::kitty_scrolls_cleanly(const Scroll& scroll) const {
 }
 
 void PixelRenderer::send_scrolled(std::string& out, const Scroll& scroll, PixelRect changed) {
-  delete_animations_within(out, scroll.top, scroll.rows);
+  if (mode_ == PixelMode::kitty) delete_animations_within(out, scroll.top, scroll.rows);
   const int top = origin_row_ + scroll.top;
   out += "\x1b[" + std::to_string(top + 1) + ';' + std::to_string(top + scroll.rows) + 'r';
   out += "\x1b[" + std::to_string(std::abs(scroll.by)) + (scroll.by > 0 ? 'S' : 'T');
   out += "\x1b[r";
   sent_ = scrolled(scroll);
-  placed_ = kitty_after_scroll(placed_, scroll.top, scroll.rows, scroll.by, nullptr);
-  // The rows it brought in, whole (whatever lay under the images), then
-  // what else changed.
+  if (mode_ == PixelMode::kitty) {
+    placed_ = kitty_after_scroll(placed_, scroll.top, scroll.rows, scroll.by, nullptr);
+  } else {
+    record_scroll(scroll);
+  }
+  // The rows it brought in, whole (blank in a sixel terminal, whatever lay
+  // under the images in kitty), then what else changed.
   const CellRect brought = brought_rows(scroll);
   send_rect(out, brought);
   copy_rows(sent_, picture_.pixels(), brought);
@@ -437,8 +480,11 @@ std::string PixelRenderer::frame(const Display& display, std::int64_t now_us, At
   was_focused_ = attention.focused;
   if (mode_ == PixelMode::sixel) {
     // At a new cursor colour xterm draws the whole window again from its
-    // record: where that lost images, the whole picture follows.
-    if (const std::optional<Rgb> colour = cursor_colour(display); colour && cursor_.colour != colour) {
+    // record: where that lost images, the whole picture follows. So it waits
+    // for a frame that changes nothing else (as the one before a key wait)
+    // or sends everything anyway: a page turn's steps send one at most.
+    const std::optional<Rgb> colour = cursor_colour(display);
+    if (colour && cursor_.colour != colour && (whole || changed.empty())) {
       whole = whole || !record_complete();
       hide_cursor(out);
       static constexpr char kHex[] = "0123456789abcdef";
@@ -474,10 +520,12 @@ void PixelRenderer::send_changes(std::string& out, bool whole, PixelRect changed
   } else {
     const std::vector<CellRect> rects =
         changed_rects(sent_, picture_.pixels(), picture_.width() / Display::kCols, changed);
-    // Sixel gets no scroll region: xterm's record of the images would not
-    // move with the rows.
-    const std::optional<Scroll> scroll = mode_ == PixelMode::kitty ? worthwhile_scroll(rects, changed) : std::nullopt;
-    if (scroll && kitty_scrolls_cleanly(*scroll)) {
+    std::optional<Scroll> scroll = worthwhile_scroll(rects, changed);
+    // xterm moves every image of its record with a region's rows: moved up,
+    // those out of place are the first it lets go; moved down they would
+    // outstay every new one.
+    if (mode_ == PixelMode::sixel && scroll && scroll->by < 0) scroll.reset();
+    if (scroll && (mode_ == PixelMode::sixel || kitty_scrolls_cleanly(*scroll))) {
       send_scrolled(out, *scroll, changed);
     } else if (scroll) {
       // The region's rows as one image wholly inside it, which kitty moves

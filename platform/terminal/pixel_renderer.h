@@ -4,7 +4,7 @@
 // Keeps what the terminal shows and sends only the cells that look
 // different, as a few rectangles of the picture placed at their cells; rows
 // that only moved (a text window scrolling) are moved by the terminal's own
-// scroll region (kitty). In kitty the phase edges cost the program nothing:
+// scroll region. In kitty the phase edges cost the program nothing:
 // kitty runs the looks of the cells that change with the phase as
 // animations of its own. In sixel the terminal's own cursor, a blinking
 // underline in the cell's colour, stands in for the VGA's; only blinking
@@ -88,7 +88,7 @@ class PixelRenderer {
   // sent again over them, and they go.
   static constexpr std::size_t kMaxKittyImages = 48;
 
-  // Rows of the screen moved by the terminal (kitty): a scroll region of whole rows.
+  // Rows of the screen moved by the terminal: a scroll region of whole rows.
   struct Scroll {
     int top = 0;
     int rows = 0;
@@ -145,7 +145,9 @@ class PixelRenderer {
   // screen (the first such), so the lower ones stay longest. The cursor's
   // cell is sent again when the graphics it was drawn with went, the whole
   // screen after a new cursor colour when any went.
-  void record_sixel(int row, std::uint32_t id);
+  void record_sixel(int row, CellRect cells, std::uint32_t id);
+  // A scroll region's scroll, as xterm's record takes it.
+  void record_scroll(const Scroll& scroll);
   bool cell_recorded(int row, int col) const;
   bool record_complete() const;
   // A sixel image that reaches the terminal's last row is sent as strips
@@ -193,6 +195,8 @@ class PixelRenderer {
   struct RecordedSixel {
     std::uint32_t id = 0;
     int row = 0;
+    CellRect cells;          // where the record has it
+    bool displaced = false;  // not where its pixels are
   };
   std::vector<RecordedSixel> recorded_;
   // Each cell's graphics, by id: the first and last of those last sent over it.

@@ -275,6 +275,8 @@ void PixelCanvas::csi(std::string_view params, char final_byte) {
   } else if (final_byte == 'S' || final_byte == 'T') {
     const int count = std::max(1, numbers(params, ';')[0]);
     scroll_region(final_byte == 'S' ? count : -count);
+    // xterm moves every image of its record, those outside the region too.
+    for (Recorded& recorded : record_) recorded.y -= (final_byte == 'S' ? count : -count) * cell_h_;
     ++row_moves_;
   } else if (params == "2" && final_byte == 'J') {
     std::fill(sixel_layer_.begin(), sixel_layer_.end(), Rgb{});

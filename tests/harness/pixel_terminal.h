@@ -8,8 +8,10 @@
 // xterm 379 draws it: the screen scrolls up at a band's end once the image
 // reaches the last row, and at the image's end when it reaches past it; its
 // record of the images (16, a new one past that taking the place of the
-// one starting highest) moves with such a scroll but not with a reverse
-// index or a scroll region. The terminal's cursor: DECTCEM, DECSCUSR, OSC 12.
+// one starting highest) moves with such a scroll and with a scroll
+// region's, every image of it (those outside the region too), but not with
+// a reverse index. At a new cursor colour xterm draws the screen again from
+// the record. The terminal's cursor: DECTCEM, DECSCUSR, OSC 12.
 #include <cstdint>
 #include <map>
 #include <string>

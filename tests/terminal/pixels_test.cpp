@@ -61,7 +61,7 @@ std::string canvas_mismatches(const PixelCanvas& canvas, const VgaPicture& pictu
 // (shown where the VGA shows one), or where xterm's record of the images
 // would draw that cell otherwise than the picture.
 std::string terminal_cursor_mismatch(const PixelCanvas& canvas, const VgaPicture& picture, CellPixels cell,
-                                     const Display& display, int row0, int col0) {
+                                     const Display& display, int row0, int col0, bool colour_due) {
   const PixelCanvas::Cursor& cursor = canvas.cursor();
   if (!PixelRenderer::cursor_shows(display)) return cursor.shown ? "the cursor shown where none shows" : "";
   const int row = display.cursor_row() - 1, col = display.cursor_col() - 1;
@@ -69,8 +69,8 @@ std::string terminal_cursor_mismatch(const PixelCanvas& canvas, const VgaPicture
   if (cursor.row != row0 + row || cursor.col != col0 + col) return "the cursor elsewhere";
   if (cursor.shape != 3) return "the cursor no blinking underline";
   const Rgb fg = vga_rgb(display.cells()[static_cast<std::size_t>(row * Display::kCols + col)].attr & 0x0F);
-  if (!cursor.coloured || std::abs(cursor.colour.r - fg.r) > 1 || std::abs(cursor.colour.g - fg.g) > 1 ||
-      std::abs(cursor.colour.b - fg.b) > 1)
+  if (colour_due && (!cursor.coloured || std::abs(cursor.colour.r - fg.r) > 1 || std::abs(cursor.colour.g - fg.g) > 1 ||
+                     std::abs(cursor.colour.b - fg.b) > 1))
     return "the cursor in another colour";
   const IndexedImage want = scale_cells(picture, CellRect{row, col, 1, 1}, cell);
   for (int y = 0; y < cell.height; ++y) {
@@ -85,16 +85,18 @@ std::string terminal_cursor_mismatch(const PixelCanvas& canvas, const VgaPicture
 
 // Where the canvas at now_us differs from the picture the terminal should
 // show then: the VGA's phase, as a terminal with that attention shows it
-// (in sixel the terminal's own cursor instead of the VGA's).
+// (in sixel the terminal's own cursor instead of the VGA's; its colour,
+// colour_due, comes with a frame that changes nothing else).
 std::string shown_mismatches(PixelCanvas& canvas, PixelMode mode, CellPixels cell, const Display& display,
-                             std::int64_t now_us, int row0 = 0, int col0 = 0, Attention attention = {}) {
+                             std::int64_t now_us, int row0 = 0, int col0 = 0, Attention attention = {},
+                             bool colour_due = true) {
   canvas.set_time(now_us);
   VgaPicture picture(vga_cell_width_for(cell));
   VgaPhase phase = shown_phase(now_us, attention);
   if (mode == PixelMode::sixel) phase.cursor_lit = false;
   picture.update(display, phase);
   std::string out = canvas_mismatches(canvas, picture, cell, row0, col0);
-  if (mode == PixelMode::sixel) out += terminal_cursor_mismatch(canvas, picture, cell, display, row0, col0);
+  if (mode == PixelMode::sixel) out += terminal_cursor_mismatch(canvas, picture, cell, display, row0, col0, colour_due);
   return out;
 }
 
@@ -338,7 +340,9 @@ TEST(PixelRenderer, EveryFrameLeavesThePictureOnTheTerminal) {
       canvas.feed(renderer.frame(display, now_us, {}));
       ASSERT_EQ(canvas.errors(), "") << "round " << round;
       ASSERT_EQ(canvas.scrolled(), 0) << "round " << round << ": the screen scrolled";
-      ASSERT_EQ(canvas.row_moves(), 0) << "round " << round;
+      ASSERT_EQ(shown_mismatches(canvas, c.mode, c.cell, display, now_us, row0, col0, {}, false), "")
+          << "round " << round;
+      canvas.feed(renderer.frame(display, now_us, {}));  // the screen stands: the cursor's colour
       ASSERT_EQ(shown_mismatches(canvas, c.mode, c.cell, display, now_us, row0, col0), "") << "round " << round;
       EXPECT_EQ(renderer.frame(display, now_us, {}), "") << "round " << round;
       const int changes = static_cast<int>(random() % 6);
@@ -467,11 +471,10 @@ TEST(PixelRenderer, AnimationFramesFollowTheCardsEdges) {
 
 // A text window scrolling a line at a time, down and back up, with a
 // change beside it now and then (a status cell, a highlight across the
-// window's top edge): the terminal shows the picture after every frame. In
-// kitty the terminal moves the rows (its scroll region) and the steps cost
-// a fraction of sending the window's rows again each time; in sixel
-// nothing moves rows, and a step costs less than the window's rows.
-TEST(PixelRenderer, AScrollingWindowIsMovedByKittyAndSentToSixel) {
+// window's top edge): the terminal moves the rows (its scroll region; in
+// sixel up only) and shows the picture after every frame, and the steps
+// cost a fraction of sending the window's rows again each time.
+TEST(PixelRenderer, AScrollingWindowIsMovedByTheTerminal) {
   struct Case {
     PixelMode mode;
     CellPixels cell;
@@ -528,13 +531,17 @@ TEST(PixelRenderer, AScrollingWindowIsMovedByKittyAndSentToSixel) {
       ASSERT_EQ(canvas.scrolled(), 0);
       ASSERT_EQ(shown_mismatches(canvas, c.mode, c.cell, display, 0, (c.rows - 25) / 2, (c.cols - 80) / 2), "");
     }
-    if (c.mode == PixelMode::kitty) {
-      EXPECT_LT(sent, std::size(steps) * window_bytes / 3);
-    } else {
-      // No scroll region: xterm's record of the images would not move.
-      // A step: the window's rows, and now and then the changes beside it.
-      EXPECT_EQ(canvas.row_moves(), 0);
-      EXPECT_LT(sent, std::size(steps) * window_bytes * 5 / 4);
+    // Sixel moves rows up only (xterm's record).
+    EXPECT_LT(sent, std::size(steps) * window_bytes / (c.mode == PixelMode::kitty ? 3 : 2));
+    EXPECT_GT(canvas.row_moves(), 0);
+    if (c.mode == PixelMode::sixel) {
+      // xterm's record moved every image with the region's rows: the
+      // window brought to the front again draws from it.
+      canvas.feed(renderer.frame(display, 0, Attention{false, true}));
+      canvas.feed(renderer.frame(display, 0, {}));
+      canvas.repaint_from_record();
+      EXPECT_EQ(shown_mismatches(canvas, c.mode, c.cell, display, 0, (c.rows - 25) / 2, (c.cols - 80) / 2), "")
+          << "redrawn from the record";
     }
   }
 }
