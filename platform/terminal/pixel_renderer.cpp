@@ -309,7 +309,11 @@ void PixelRenderer::record_scroll(const Scroll& scroll) {
 }
 
 void PixelRenderer::hide_cursor(std::string& out) {
-  if (cursor_.shown) out += "\x1b[?25l";
+  // xterm takes a hidden cursor off its cell only when it has read all it
+  // was sent, or a part of it, drawing the cell again from its record as
+  // that stands then; DECSCUSR takes it off at once, while the record
+  // still holds the cell.
+  if (cursor_.shown) out += "\x1b[?25l\x1b[3 q";
   cursor_.shown = false;
 }
 
@@ -327,20 +331,22 @@ std::optional<Rgb> PixelRenderer::cursor_colour(const Display& display) const {
 }
 
 void PixelRenderer::place_cursor(std::string& out, const Display& display, bool images_sent) {
-  if (!cursor_shows(display)) {
-    hide_cursor(out);
-    return;
-  }
+  const bool shows = cursor_shows(display);
   const int row = display.cursor_row() - 1, col = display.cursor_col() - 1;
-  if (!cursor_.styled) out += "\x1b[3 q";  // a blinking underline
-  cursor_.styled = true;
-  // Its off phase shows the cell as xterm's record holds it. (The strips of
-  // the last row can push each other out: a few tries.)
-  for (int tries = 0; tries < 3 && !cell_recorded(row, col); ++tries) {
+  // Its off phase shows the cell as xterm's record holds it: sent again
+  // where that lost it (the last row's strips can push each other out: a
+  // few tries).
+  for (int tries = 0; shows && tries < 3 && !cell_recorded(row, col); ++tries) {
     hide_cursor(out);
     send_rect(out, CellRect{row, col, 1, 1});
     images_sent = true;
   }
+  if (!shows) {
+    hide_cursor(out);
+    return;
+  }
+  if (!cursor_.styled) out += "\x1b[3 q";  // a blinking underline
+  cursor_.styled = true;
   if (images_sent || !cursor_.shown || cursor_.row != row || cursor_.col != col) {
     append_move(out, origin_row_ + row, origin_col_ + col);
   }
@@ -494,7 +500,7 @@ std::string PixelRenderer::frame(const Display& display, std::int64_t now_us, At
     }
   }
   if (whole || !changed.empty()) {
-    hide_cursor(out);  // xterm draws the cell the cursor leaves
+    hide_cursor(out);
     send_changes(out, whole, changed);
   }
   if (mode_ == PixelMode::sixel) place_cursor(out, display, !out.empty());

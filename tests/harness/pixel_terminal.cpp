@@ -211,6 +211,24 @@ PixelCanvas::PixelCanvas(int cols, int rows, int cell_width, int cell_height)
       sixel_layer_(static_cast<std::size_t>(cols * cell_width) * rows * cell_height) {}
 
 void PixelCanvas::feed(std::string_view bytes) {
+  feed_sequences(bytes);
+  // At the end of what it was given xterm takes its cursor off the cell it
+  // was drawn on, drawing the cell from its record.
+  if (drawn_ && (!cursor_.shown || cursor_.row != drawn_row_ || cursor_.col != drawn_col_)) take_cursor_off();
+  drawn_ = cursor_.shown;
+  drawn_row_ = cursor_.row;
+  drawn_col_ = cursor_.col;
+}
+
+void PixelCanvas::take_cursor_off() {
+  for (int y = drawn_row_ * cell_h_; y < (drawn_row_ + 1) * cell_h_ && y < height(); ++y) {
+    for (int x = drawn_col_ * cell_w_; x < (drawn_col_ + 1) * cell_w_ && x < width(); ++x)
+      sixel_layer_[static_cast<std::size_t>(y) * width() + x] = recorded_at(x, y);
+  }
+  drawn_ = false;
+}
+
+void PixelCanvas::feed_sequences(std::string_view bytes) {
   composed_.clear();
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -284,6 +302,7 @@ void PixelCanvas::csi(std::string_view params, char final_byte) {
     for (Recorded& recorded : record_) std::fill(recorded.image.painted.begin(), recorded.image.painted.end(), false);
   } else if (final_byte == 'q' && !params.empty() && params.back() == ' ') {
     cursor_.shape = numbers(params.substr(0, params.size() - 1), ';')[0];
+    if (drawn_) take_cursor_off();  // at once
   } else if (params == "?25" && (final_byte == 'h' || final_byte == 'l')) {
     cursor_.shown = final_byte == 'h';
   } else if (!(params == "?2026" || params == "0") || (final_byte != 'h' && final_byte != 'l' && final_byte != 'm')) {
@@ -302,6 +321,9 @@ void PixelCanvas::dcs(std::string_view body) {
   if (!error.empty()) errors_ += "sixel: " + error + "; ";
   paint_sixel(image, col_ * cell_w_, row_ * cell_h_);
   record_sixel(image, col_ * cell_w_, row_ * cell_h_);
+  // A hidden cursor still drawn goes when xterm has read a part of what it
+  // was sent: here, at the worst.
+  if (drawn_ && !cursor_.shown) take_cursor_off();
   // xterm's scrolls: at a band's end while the rows so far reach the last
   // row (counted from the row after them), then at the image's end while
   // its last row lies past the screen's.

@@ -11,7 +11,10 @@
 // one starting highest) moves with such a scroll and with a scroll
 // region's, every image of it (those outside the region too), but not with
 // a reverse index. At a new cursor colour xterm draws the screen again from
-// the record. The terminal's cursor: DECTCEM, DECSCUSR, OSC 12.
+// the record. The terminal's cursor: DECTCEM, DECSCUSR, OSC 12; the cell it
+// leaves drawn again from the record at DECSCUSR, else after the first image
+// once hidden (xterm does at the end of a read), else at the end of the
+// bytes fed.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -105,6 +108,8 @@ class PixelCanvas {
     std::int64_t started_us = 0;
     const DecodedImage& shown_at(std::int64_t now_us) const;
   };
+  void feed_sequences(std::string_view bytes);
+  void take_cursor_off();  // the cell it was drawn on from the record
   void csi(std::string_view params, char final_byte);
   void osc(std::string_view body);
   void record_sixel(const DecodedImage& image, int x, int y);
@@ -133,6 +138,10 @@ class PixelCanvas {
   int scrolled_ = 0;
   int row_moves_ = 0;
   Cursor cursor_;
+  // Where xterm drew the cursor at the end of the last bytes.
+  bool drawn_ = false;
+  int drawn_row_ = 0;
+  int drawn_col_ = 0;
   struct Recorded {
     std::uint32_t id = 0;
     int x = 0;
