@@ -5,9 +5,9 @@
 //  - magview waiting in menu 1 in real terminals, the pixel modes beside
 //    the text cells: its processor time over 20 s (the scheduler's count)
 //    and the bytes it wrote meanwhile (/proc/<pid>/io), in tmux (text
-//    cells: the terminal's own cursor), xterm -ti vt340 (sixel: the
-//    cursor's edges sent by magview) and kitty (kitty graphics: the cursor
-//    an animation kitty runs), the last two on a virtual X server of their
+//    cells: the terminal's own cursor), xterm -ti vt340 (sixel: xterm's
+//    own cursor standing in for the VGA's) and kitty (kitty graphics: the
+//    cursor an animation kitty runs), the last two on a virtual X server of their
 //    own (Xvfb, software OpenGL). Menu 1 is recognised by its content: the
 //    text in tmux, the red of the highlighted entry in a grab of the window.
 #include <signal.h>
