@@ -99,6 +99,13 @@ export const readState = () => {
   return Array.from(Module.HEAPU8.subarray(at, at + 80 * 25 * 2 + 6 + 4096 + 1 + 320 * 200 + 768));  // kScreenStateBytes
 };
 
+// Runs in the page: the text cells alone, the start of the saved state (a
+// look at the screen's text need not carry the rest across, 70 KB).
+export const readCells = () => {
+  const at = Module._lumo_screen_state();
+  return Array.from(Module.HEAPU8.subarray(at, at + 80 * 25 * 2));
+};
+
 export function screenText(state) {
   let text = '';
   for (let row = 0; row < 25; ++row) {
@@ -111,7 +118,7 @@ export function screenText(state) {
   return text;
 }
 
-export async function screenOf(page) { return screenText(await page.evaluate(readState)); }
+export async function screenOf(page) { return screenText(await page.evaluate(readCells)); }
 
 // Waits until the screen shows `wanted` (a string, or a test of the text).
 export async function waitForScreen(page, wanted, timeout = 60000) {
@@ -150,6 +157,6 @@ export const articleFrom = (menu) => (text) => text.includes(kRule) && windowOf(
 // Waits until the GIF viewer shows its picture (the display in mode 13h)
 // and waits for a key on it.
 export async function waitForPicture(page, timeout = 60000) {
-  await page.waitForFunction((readStateSource) =>
-    eval(readStateSource)()[80 * 25 * 2 + 6 + 4096] === 0x13 && Module.lumo.waitingForKey, `(${readState})`, { timeout });
+  await page.waitForFunction(() => Module.HEAPU8[Module._lumo_screen_state() + 80 * 25 * 2 + 6 + 4096] === 0x13 &&
+    Module.lumo.waitingForKey, null, { timeout });
 }

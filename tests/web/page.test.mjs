@@ -17,11 +17,15 @@ const shared = sharedBrowser();
 // (build/screen_png) draws of the display the page holds. Count of pixels
 // that differ, and the canvas's pixels.
 async function compareWithNative(page) {
-  const { state, canvas } = await page.evaluate((readStateSource) => {
+  const { state, pixels } = await page.evaluate((readStateSource) => {
     const read = eval(readStateSource);
-    const c = document.getElementById('screen');
-    return { state: read(), canvas: Array.from(c.getContext('2d').getImageData(0, 0, 720, 400).data) };
+    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 720, 400).data;
+    // Handed back as base64, as decodePng's.
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    return { state: read(), pixels: btoa(text) };
   }, `(${readState})`);
+  const canvas = Buffer.from(pixels, 'base64');
   const native = await nativePicture(page, state);
   let differing = 0;
   for (let i = 0; i < canvas.length; i += 4) {
@@ -85,7 +89,7 @@ async function compareScreenshotWithNative(page) {
 
 // The pixels of text rows first..last (1-based) of the canvas.
 function rowsOf(canvas, first, last) {
-  return canvas.slice((first - 1) * 16 * 720 * 4, last * 16 * 720 * 4);
+  return canvas.subarray((first - 1) * 16 * 720 * 4, last * 16 * 720 * 4);
 }
 
 test('the first screens on the canvas are the pictures the native build draws, pixel for pixel', async () => {
@@ -130,9 +134,9 @@ test('Down in the font chooser changes the alphabet pixels, as the native build 
   await press(page, 'ArrowDown');
   await waitForScreen(page, (text) => text.split('\n')[6] !== name);
   // The new font reaches the canvas with the frame that shows it.
-  const alphabets = JSON.stringify(rowsOf(shown.canvas, 10, 11));
+  const alphabets = rowsOf(shown.canvas, 10, 11);
   let after = await compareWithNative(page);
-  for (const deadline = Date.now() + 10000; JSON.stringify(rowsOf(after.canvas, 10, 11)) === alphabets;) {
+  for (const deadline = Date.now() + 10000; rowsOf(after.canvas, 10, 11).equals(alphabets);) {
     assert.ok(Date.now() < deadline, 'the alphabets look the same');
     await page.waitForTimeout(25);  // the next look, not a wait for the program
     after = await compareWithNative(page);
