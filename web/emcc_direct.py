@@ -91,18 +91,22 @@ def emcc_words(cache_dir, driver, suffix, rest):
             return words.split('\0') if words else None
     except FileNotFoundError:
         pass
-    # The clang command emcc runs (emcc -v shows it) for an empty source of
-    # the same kind, the mark before the arguments given: what comes before
-    # the mark is emcc's, and the rest must be the arguments as given.
+    # The clang command emcc runs (emcc -v shows it) for a source of the
+    # same kind that declares one function, the mark before the arguments
+    # given: what comes before the mark is emcc's, and the rest must be the
+    # arguments as given.
     import subprocess
     import tempfile
     with tempfile.TemporaryDirectory() as probe_dir:
         probe = os.path.join(probe_dir, 'probe' + suffix)
-        open(probe, 'w').close()
+        with open(probe, 'w') as f:
+            f.write('int emcc_direct_probe(void);\n')
         given = [PROBE_MARK] + rest + ['-c', '-v']
-        shown = subprocess.run([driver] + given + [probe, '-o', probe + '.o'], capture_output=True, text=True,
-                               check=True).stderr
-    line = next(line for line in shown.splitlines() if line.startswith(' "') and probe in line)
+        shown = subprocess.run([driver] + given + [probe, '-o', probe + '.o'], capture_output=True, text=True)
+    # A probe that fails (flags that refuse the test source) leaves it to emcc.
+    line = next((line for line in shown.stderr.splitlines() if line.startswith(' "') and probe in line), '')
+    if shown.returncode != 0:
+        line = ''
     head, mark, tail = line.partition(' ' + PROBE_MARK + ' ')
     clang, quote, flags = head[2:].partition('" ')
     words = [clang] + flags.split(' ')
