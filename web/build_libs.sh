@@ -126,6 +126,9 @@ if ! done_already libxmp; then
   cp "$here/libxmp-config.cache" config.cache
   CFLAGS=-O2 quietly emconfigure ./configure --quiet --cache-file=config.cache --host=wasm32-unknown-emscripten \
     --prefix="$prefix" --disable-shared --enable-static
+  # Its make first lists each source's includes, one compiler run a source
+  # in a row, for rebuilds after an edit, which this build never makes.
+  : >depend
   quietly emmake make -s -j"$jobs" CC="$direct emcc"
   quietly emmake make -s install
   cd - >/dev/null
