@@ -9,7 +9,8 @@
 // menu 1's cursor cell is seen in both of its looks (kitty blinks it
 // itself; in xterm the terminal's own cursor, a blinking underline in the
 // cell's colour, stands in for the VGA's, and its rows of the cursor's cell
-// are left out of the comparisons).
+// are left out of the comparisons); after another window covered it, menu 1
+// shows again.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -367,6 +368,13 @@ TEST_P(PixelTerminal, ShowsTheVgaPictureAndLeavesTextAtTheEnd) {
   ASSERT_EQ(wait_until_shows(window, expected.intro, layout, intro), "") << "the intro's first picture";
   ASSERT_EQ(wait_until_shows(window, expected.menu1, layout, menu), "") << "menu 1 after the intro";
   EXPECT_EQ(wait_for_cursor_blink(window, expected.menu1, layout), "") << "menu 1's cursor";
+  // Covered by another window and exposed again: xterm draws the cells
+  // again from its record of the images, kitty from its own.
+  const pid_t cover = spawn({program_path("xterm"), "-geometry", "50x12+0+0", "-title", "cover", "-e", "sleep", "2"},
+                            dir_.path(), {x_.env()}, logs_.path() / "cover.log");
+  ASSERT_GT(cover, 0);
+  EXPECT_GE(wait_exit(cover, std::chrono::seconds(60)), 0) << "the covering window did not go";
+  EXPECT_EQ(wait_until_shows(window, expected.menu1, layout, menu), "") << "menu 1 exposed again";
   for (int i = 0; i < 7; ++i) key(window, "Down");
   key(window, "Return");
   const auto give_up = Clock::now() + kPatience;

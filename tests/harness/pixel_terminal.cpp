@@ -267,6 +267,7 @@ void PixelCanvas::feed_sequences(std::string_view bytes) {
       scroll_sixels(-1);
       record_ = record;
       ++row_moves_;
+      ++reverse_indexes_;
       at += 2;
     } else {
       errors_ += "an unknown escape; ";

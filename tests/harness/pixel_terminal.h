@@ -84,8 +84,10 @@ class PixelCanvas {
     Rgb colour;
   };
   const Cursor& cursor() const { return cursor_; }
-  // Sequences that move rows: reverse indexes and scrolls within a region.
+  // Sequences that move rows: reverse indexes and scrolls within a region;
+  // the reverse indexes alone.
   int row_moves() const { return row_moves_; }
+  int reverse_indexes() const { return reverse_indexes_; }
 
   int width() const { return cols_ * cell_w_; }
   int height() const { return rows_ * cell_h_; }
@@ -137,6 +139,7 @@ class PixelCanvas {
   std::string errors_;
   int scrolled_ = 0;
   int row_moves_ = 0;
+  int reverse_indexes_ = 0;
   Cursor cursor_;
   // Where xterm drew the cursor at the end of the last bytes.
   bool drawn_ = false;

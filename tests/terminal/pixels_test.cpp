@@ -340,6 +340,7 @@ TEST(PixelRenderer, EveryFrameLeavesThePictureOnTheTerminal) {
       canvas.feed(renderer.frame(display, now_us, {}));
       ASSERT_EQ(canvas.errors(), "") << "round " << round;
       ASSERT_EQ(canvas.scrolled(), 0) << "round " << round << ": the screen scrolled";
+      ASSERT_EQ(canvas.reverse_indexes(), 0) << "round " << round << ": xterm's record would not follow";
       ASSERT_EQ(shown_mismatches(canvas, c.mode, c.cell, display, now_us, row0, col0, {}, false), "")
           << "round " << round;
       canvas.feed(renderer.frame(display, now_us, {}));  // the screen stands: the cursor's colour
