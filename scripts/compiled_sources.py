@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The sources a build compiles, read from its compile_commands.json.
 
-The native builds compile a target's sources eight to a unit (CMake's unity
-build, CMakeLists.txt): the database names the generated unit, which
+The native builds compile a target's sources sixteen to a unit (CMake's
+unity build, CMakeLists.txt): the database names the generated unit, which
 includes its sources. Each of them is given the unit's command, with the
 source in the unit's place, so that a tool can read it alone.
 

@@ -6,7 +6,7 @@
 #     stage has five minutes on two cores; a few sources of one target in
 #     one parse (scripts/lint_sources.py); the headers only those cases
 #     include (fixtures) are checked through one unit of cases each (the
-#     build compiles them eight to a unit), their own lines alone; every
+#     build compiles them sixteen to a unit), their own lines alone; every
 #     header the filter must see is seen, also by a group (a planted
 #     finding);
 #     the sources only the page compiles are checked by scripts/lint_web.sh;
