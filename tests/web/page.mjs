@@ -99,18 +99,21 @@ export const readState = () => {
   return Array.from(Module.HEAPU8.subarray(at, at + 80 * 25 * 2 + 6 + 4096 + 1 + 320 * 200 + 768));  // kScreenStateBytes
 };
 
-// Runs in the page: the text cells alone, the start of the saved state (a
-// look at the screen's text need not carry the rest across, 70 KB).
-export const readCells = () => {
+// Runs in the page: the characters of the text cells alone, as a string (a
+// look at the screen's text need not carry the rest of the state across).
+export const readCharacters = () => {
   const at = Module._lumo_screen_state();
-  return Array.from(Module.HEAPU8.subarray(at, at + 80 * 25 * 2));
+  let characters = '';
+  for (let cell = 0; cell < 80 * 25; ++cell) characters += String.fromCharCode(Module.HEAPU8[at + cell * 2]);
+  return characters;
 };
 
-export function screenText(state) {
+// The screen's text, from the character code of each cell.
+function textOf(characterAt) {
   let text = '';
   for (let row = 0; row < 25; ++row) {
     for (let col = 0; col < 80; ++col) {
-      const ch = state[(row * 80 + col) * 2];
+      const ch = characterAt(row * 80 + col);
       text += ch >= 128 ? upper[ch - 128] : ch >= 32 && ch < 127 ? String.fromCharCode(ch) : ' ';
     }
     text += '\n';
@@ -118,7 +121,12 @@ export function screenText(state) {
   return text;
 }
 
-export async function screenOf(page) { return screenText(await page.evaluate(readCells)); }
+export const screenText = (state) => textOf((cell) => state[cell * 2]);
+
+export async function screenOf(page) {
+  const characters = await page.evaluate(readCharacters);
+  return textOf((cell) => characters.charCodeAt(cell));
+}
 
 // Waits until the screen shows `wanted` (a string, or a test of the text).
 export async function waitForScreen(page, wanted, timeout = 60000) {
