@@ -3,12 +3,12 @@
 #   - clang-tidy (.clang-tidy) over every project source the build compiles
 #     (with the build's compile_commands.json) but the GoogleTest cases,
 #     *_test.cpp: they are most of the time and the fewest findings, and the
-#     stage has five minutes on two cores; a few sources of one target in
-#     one parse (scripts/lint_sources.py); the headers only those cases
+#     stage has five minutes on two cores; a few sources of the same flags
+#     in one parse, programs too (scripts/lint_sources.py); the headers only those cases
 #     include (fixtures) are checked through one unit of cases each (the
 #     build compiles them sixteen to a unit), their own lines alone; every
 #     header the filter must see is seen, also by a group (a planted
-#     finding);
+#     finding), and so is a program's main (a planted exception);
 #     the sources only the page compiles are checked by scripts/lint_web.sh;
 #   - clang-format (.clang-format) over the lines changed since the style was
 #     set down (the last commit that touched .clang-format), so code written
@@ -107,6 +107,20 @@ group=$(grep " $root/$planted.cpp" "$build/lint/groups" | cut -d' ' -f1)
 $tidy -p "$build/lint" --quiet --vfsoverlay="$build/lint-planted/overlay.yaml" "$group" > "$out.planted" 2>/dev/null || true
 if [ "${group%.cpp}" = "$root/$planted" ] || ! reported $planted.h || ! reported $planted.cpp; then
   echo "lint: the group of $planted.cpp ($group) did not report the findings planted in it and its header" >&2
+  status=1
+fi
+# A program's main is checked in a group too, renamed there: an exception
+# planted to leave it must be reported through the group.
+program=bench/pixels.cpp
+copy=$(cd "$build" && pwd)/lint-planted/program.cpp
+sed '/^int main(.*{$/a\
+  static volatile int lint_planted = 0;\
+  if (lint_planted != 0) throw lint_planted;' $program > "$copy"
+echo "{ \"version\": 0, \"use-external-names\": false, \"roots\": [ { \"name\": \"$root/$program\", \"type\": \"file\", \"external-contents\": \"$copy\" } ] }" > "$build/lint-planted/program.yaml"
+group=$(grep " $root/$program" "$build/lint/groups" | cut -d' ' -f1)
+$tidy -p "$build/lint" --quiet --vfsoverlay="$build/lint-planted/program.yaml" "$group" > "$out.planted" 2>/dev/null || true
+if [ "$group" = "$root/$program" ] || ! grep -q "^$root/$program:.*warning:.*lint_main_.*bugprone-exception-escape" "$out.planted"; then
+  echo "lint: the group of $program ($group) did not report the exception planted to leave its main" >&2
   status=1
 fi
 
