@@ -8,10 +8,13 @@ with the same command are checked together: a generated group file
 includes up to GROUP of them, and clang-tidy parses and matches the
 standard headers once for the lot. The group's own configuration (beside
 it in OUT_DIR) is .clang-tidy's, with the header filter taking the member
-sources too. A group with any finding, or one that does not compile (two
-members' file-local names may clash), is checked again in halves, down to
-the sources alone, and only those runs' findings are printed: a finding is
-always one that the source shows on its own.
+sources too. Programs group too: each member's `main` (or fuzz entry) is
+renamed for the group by a macro, and the renamed ones are functions that
+must not throw, as `main` is to the exception check. A group with any
+finding, or one that does not compile (two members' file-local names may
+clash), is checked again in halves, down to the sources alone, and only
+those runs' findings are printed: a finding is always one that the source
+shows on its own.
 
   lint_sources.py TIDY BUILD_DIR OUT_DIR JOBS < SOURCES   (one path a line)
 
@@ -52,17 +55,27 @@ def without_pch(args):
 
 
 def command_key(entry):
-    """The compile command without its source, output and precompiled
-    header, and the target it builds (from the output's folder): equal keys
-    compile alike, and programs of the same flags (each with its main) stay
-    apart."""
-    key, target, rest = [], "", iter(without_pch(compiled_sources.arguments(entry)))
+    """The compile command's directory and flags, without its source, output
+    and precompiled header: equal keys compile alike."""
+    key, rest = [], iter(without_pch(compiled_sources.arguments(entry)))
     for arg in rest:
         if arg == "-o":
-            target = re.sub(r"(\.dir)/.*", r"\1", next(rest, ""))
+            next(rest, "")
         elif arg not in ("-c", entry["file"]):
             key.append(arg)
-    return entry["directory"], target, tuple(key)
+    return entry["directory"], tuple(key)
+
+
+# The entry points a program defines, renamed in a group so that the
+# entry points of its programs do not clash.
+ENTRY_POINTS = ("main", "LLVMFuzzerTestOneInput")
+
+
+def member_lines(index, member):
+    """A group's lines for its INDEX-th MEMBER."""
+    renames = [f"#define {name} lint_{name}_{index}\n" for name in ENTRY_POINTS]
+    undos = [f"#undef {name}\n" for name in ENTRY_POINTS]
+    return renames + [f'#include "{member}"  // NOLINT(bugprone-suspicious-include)\n'] + undos
 
 
 def group_config(out_dir):
@@ -74,6 +87,11 @@ def group_config(out_dir):
                              flags=re.MULTILINE)
     if count != 1:
         sys.exit("lint: .clang-tidy's HeaderFilterRegex does not end in \\.h$: groups cannot see their sources")
+    mains = ",".join(f"lint_main_{i}" for i in range(GROUP))
+    grouped, count = re.subn(r"^CheckOptions:\n", f"CheckOptions:\n  bugprone-exception-escape.FunctionsThatShouldNotThrow: '{mains}'\n",
+                             grouped, flags=re.MULTILINE)
+    if count != 1:
+        sys.exit("lint: .clang-tidy has no CheckOptions: the groups' renamed mains would go unchecked")
     with open(os.path.join(out_dir, ".clang-tidy"), "w", encoding="utf-8") as f:
         f.write(grouped)
 
@@ -112,12 +130,13 @@ def main():
         entries.append({"directory": directory, "file": path, "command": shlex.join(key + ("-c", path))})
         with open(path, "w", encoding="utf-8") as f:
             f.write("// Sources checked in one parse (scripts/lint_sources.py).\n")
-            f.writelines(f'#include "{member}"  // NOLINT(bugprone-suspicious-include)\n' for member in members)
+            for index, member in enumerate(members):
+                f.writelines(member_lines(index, member))
         half = len(members) // 2
         halves[path] = [group_file(directory, key, members[:half]), group_file(directory, key, members[half:])]
         return path
 
-    for (directory, _, key), members in sorted(by_key.items()):
+    for (directory, key), members in sorted(by_key.items()):
         members.sort()
         for start in range(0, len(members), GROUP):
             chunk = members[start:start + GROUP]
@@ -129,7 +148,7 @@ def main():
         if source.endswith("cmake_pch.hxx.cxx"):
             continue
         entries.append({"directory": entry["directory"], "file": source,
-                        "command": shlex.join(command_key(entry)[2] + ("-c", source))})
+                        "command": shlex.join(command_key(entry)[1] + ("-c", source))})
     with open(os.path.join(out_dir, "compile_commands.json"), "w", encoding="utf-8") as f:
         json.dump(entries, f, indent=1)
     with open(os.path.join(out_dir, "groups"), "w", encoding="utf-8") as f:
