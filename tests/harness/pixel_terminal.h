@@ -25,12 +25,14 @@
 
 namespace lumo::test {
 
-// A decoded image: RGB pixels, and whether each was painted.
+// A decoded image: RGB pixels, and whether each was painted (a byte each:
+// the tests' canvas reads it for every pixel of every frame, and a packed
+// bit costs several times more there).
 struct DecodedImage {
   int width = 0;
   int height = 0;
   std::vector<Rgb> pixels;
-  std::vector<bool> painted;
+  std::vector<std::uint8_t> painted;
   // At each band's end ('-'): the image's rows so far as xterm counts them
   // there, which decides whether it scrolls.
   std::vector<int> covered_at_band_ends;
