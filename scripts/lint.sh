@@ -88,12 +88,22 @@ if [ -n "$unseen" ]; then
   echo "lint: HeaderFilterRegex in .clang-tidy leaves out the headers above" >&2
   status=1
 fi
+# And a program's main is checked in a group too, renamed there: an
+# exception planted to leave it must be reported through the group. One
+# overlay holds all the planted copies.
 planted=platform/terminal/key_decoder
+program=bench/pixels.cpp
 mkdir -p "$build/lint-planted"
 roots=
-for file in $planted.h $planted.cpp; do
+for file in $planted.h $planted.cpp $program; do
   copy=$(cd "$build" && pwd)/lint-planted/$(basename "$file")
-  { cat "$file"; echo "inline int lint_planted_${file##*.}(int x) { if (x = 2) return 1; return 0; }"; } > "$copy"
+  if [ "$file" = $program ]; then
+    sed '/^int main(.*{$/a\
+  static volatile int lint_planted = 0;\
+  if (lint_planted != 0) throw lint_planted;' "$file" > "$copy"
+  else
+    { cat "$file"; echo "inline int lint_planted_${file##*.}(int x) { if (x = 2) return 1; return 0; }"; } > "$copy"
+  fi
   roots="$roots${roots:+, }{ \"name\": \"$root/$file\", \"type\": \"file\", \"external-contents\": \"$copy\" }"
 done
 echo "{ \"version\": 0, \"use-external-names\": false, \"roots\": [ $roots ] }" > "$build/lint-planted/overlay.yaml"
@@ -109,16 +119,8 @@ if [ "${group%.cpp}" = "$root/$planted" ] || ! reported $planted.h || ! reported
   echo "lint: the group of $planted.cpp ($group) did not report the findings planted in it and its header" >&2
   status=1
 fi
-# A program's main is checked in a group too, renamed there: an exception
-# planted to leave it must be reported through the group.
-program=bench/pixels.cpp
-copy=$(cd "$build" && pwd)/lint-planted/program.cpp
-sed '/^int main(.*{$/a\
-  static volatile int lint_planted = 0;\
-  if (lint_planted != 0) throw lint_planted;' $program > "$copy"
-echo "{ \"version\": 0, \"use-external-names\": false, \"roots\": [ { \"name\": \"$root/$program\", \"type\": \"file\", \"external-contents\": \"$copy\" } ] }" > "$build/lint-planted/program.yaml"
 group=$(grep " $root/$program" "$build/lint/groups" | cut -d' ' -f1)
-$tidy -p "$build/lint" --quiet --vfsoverlay="$build/lint-planted/program.yaml" "$group" > "$out.planted" 2>/dev/null || true
+$tidy -p "$build/lint" --quiet --vfsoverlay="$build/lint-planted/overlay.yaml" "$group" > "$out.planted" 2>/dev/null || true
 if [ "$group" = "$root/$program" ] || ! grep -q "^$root/$program:.*warning:.*lint_main_.*bugprone-exception-escape" "$out.planted"; then
   echo "lint: the group of $program ($group) did not report the exception planted to leave its main" >&2
   status=1
