@@ -531,6 +531,10 @@ void PixelRenderer::send_changes(std::string& out, bool whole, PixelRect changed
     // those out of place are the first it lets go; moved down they would
     // outstay every new one.
     if (mode_ == PixelMode::sixel && scroll && scroll->by < 0) scroll.reset();
+    // A terminal that speaks kitty's protocol but runs no animations is not
+    // kitty, and how it moves images with a region's rows is unknown
+    // (Konsole 22.12 moves every image on the screen): no scroll there.
+    if (mode_ == PixelMode::kitty && !kitty_animation_) scroll.reset();
     if (scroll && (mode_ == PixelMode::sixel || kitty_scrolls_cleanly(*scroll))) {
       send_scrolled(out, *scroll, changed);
     } else if (scroll) {

@@ -480,10 +480,12 @@ TEST(PixelRenderer, AScrollingWindowIsMovedByTheTerminal) {
     PixelMode mode;
     CellPixels cell;
     int cols, rows;
+    bool animation = true;  // kitty: the terminal runs animations, so it is kitty
   } const kCases[] = {{PixelMode::sixel, {9, 16}, 80, 25},
                       {PixelMode::sixel, {6, 13}, 82, 27},
                       {PixelMode::kitty, {9, 18}, 80, 25},
-                      {PixelMode::kitty, {18, 32}, 81, 26}};
+                      {PixelMode::kitty, {18, 32}, 81, 26},
+                      {PixelMode::kitty, {8, 17}, 110, 28, false}};
   constexpr int kTop = 8, kBottom = 18;  // the window's rows, 1-based
   const auto line_text = [](int line, int col) {
     return static_cast<std::uint8_t>(col % 7 == 0 ? ' ' : 'A' + (line * 5 + col) % 26);
@@ -504,6 +506,7 @@ TEST(PixelRenderer, AScrollingWindowIsMovedByTheTerminal) {
     show_lines(0);
     PixelRenderer renderer(c.mode, c.cell);
     renderer.set_terminal_size(c.cols, c.rows);
+    renderer.set_kitty_animation(c.animation);
     PixelCanvas canvas(c.cols, c.rows, c.cell.width, c.cell.height);
     VgaPicture picture(vga_cell_width_for(c.cell));
     canvas.feed(renderer.frame(display, 0, {}));
@@ -531,6 +534,12 @@ TEST(PixelRenderer, AScrollingWindowIsMovedByTheTerminal) {
       ASSERT_EQ(canvas.errors(), "");
       ASSERT_EQ(canvas.scrolled(), 0);
       ASSERT_EQ(shown_mismatches(canvas, c.mode, c.cell, display, 0, (c.rows - 25) / 2, (c.cols - 80) / 2), "");
+    }
+    if (!c.animation) {
+      // Not kitty itself: how it would move the images is unknown, so no
+      // region scrolls; the moved rows are sent.
+      EXPECT_EQ(canvas.row_moves(), 0);
+      continue;
     }
     // Sixel moves rows up only (xterm's record).
     EXPECT_LT(sent, std::size(steps) * window_bytes / (c.mode == PixelMode::kitty ? 3 : 2));
@@ -640,6 +649,7 @@ TEST(PixelDetection, TheAnswersChooseTheMode) {
     CellPixels winsize_pixels;  // TIOCGWINSZ for 80x25
     PixelMode mode;
     CellPixels cell;
+    std::string passed_on = {};  // the direct colour answers, for the key decoder
   } const kCases[] = {
       {"kitty",
        "\x1b[?0u\x1b_Gi=31;OK\x1b\\\x1b[6;18;9t\x1b[?62;22c",
@@ -699,6 +709,38 @@ TEST(PixelDetection, TheAnswersChooseTheMode) {
        PixelMode::text,
        {10, 20}},
       {"inside tmux, forced", "\x1b[6;20;10t\x1b[?62c", PixelChoice::sixel, true, {}, PixelMode::sixel, {10, 20}},
+      // Real terminals' answers to the whole round, as they came.
+      {"xterm 379 -ti vt340",
+       "\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?63;1;2;4;6;9;15;16;22;28c",
+       PixelChoice::automatic,
+       false,
+       {484, 329},
+       PixelMode::sixel,
+       {6, 13},
+       "\x1bP1$r0;48:2::1:2:3m\x1b\\"},
+      {"mlterm 3.9.0",
+       "\x1bP1$r0;48;5;16m\x1b\\\x1bP0+r\x1b\\\x1b[6;19;10t\x1b[4;475;800t\x1b[?63;1;2;3;4;6;7;15;18;22;29c",
+       PixelChoice::automatic,
+       false,
+       {800, 475},
+       PixelMode::sixel,
+       {10, 19},
+       "\x1bP1$r0;48;5;16m\x1b\\\x1bP0+r\x1b\\"},
+      {"foot 1.13",
+       "\x1bP1$r0;48:2::1:2:3m\x1b\\\x1bP1+r524742=38\x1b\\\x1b[?0u\x1b[6;14;7t\x1b[4;686;994t\x1b[?62;4;22c",
+       PixelChoice::automatic,
+       false,
+       {994, 686},
+       PixelMode::sixel,
+       {7, 14},
+       "\x1bP1$r0;48:2::1:2:3m\x1b\\\x1bP1+r524742=38\x1b\\"},
+      {"Konsole 22.12: the graphics query answered, no frame",
+       "\x1b_Gi=31;OK\x1b\\\x1b[6;17;8t\x1b[4;476;880t\x1b[?62;1;4c",
+       PixelChoice::automatic,
+       false,
+       {882, 476},
+       PixelMode::kitty,
+       {8, 17}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -707,7 +749,8 @@ TEST(PixelDetection, TheAnswersChooseTheMode) {
     std::string typed;
     for (const char byte : c.replies) typed += reader.feed(std::string_view(&byte, 1));
     typed += reader.finish();
-    EXPECT_EQ(typed, "");
+    EXPECT_EQ(typed, c.passed_on);
+    EXPECT_FALSE(reader.answers().kitty_animation);
     const CellPixels cell = cell_pixels_of(reader.answers(), c.winsize_pixels, 80, 25);
     EXPECT_EQ(cell, c.cell);
     EXPECT_EQ(choose_pixel_mode(c.choice, reader.answers(), cell, c.multiplexer), c.mode);
