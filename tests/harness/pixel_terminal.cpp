@@ -3,9 +3,10 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
-#include <cstdlib>
 
 namespace lumo::test {
 namespace {
@@ -61,14 +62,29 @@ std::string from_base64(std::string_view text, std::string& error) {
   return out;
 }
 
+// The tests ask for every pixel of every frame: for each channel's level,
+// the VGA colours within 2 of it, a bit each; the lowest colour of all
+// three wins.
+using NearColours = std::array<std::array<std::uint16_t, 256>, 3>;
+const NearColours kNearColours = [] {
+  NearColours near{};
+  for (int colour = 0; colour < 16; ++colour) {
+    const Rgb vga = vga_rgb(colour);
+    const int levels[3] = {vga.r, vga.g, vga.b};
+    for (int channel = 0; channel < 3; ++channel) {
+      for (int level = std::max(0, levels[channel] - 2); level <= std::min(255, levels[channel] + 2); ++level) {
+        near[channel][level] |= static_cast<std::uint16_t>(1U << colour);
+      }
+    }
+  }
+  return near;
+}();
+
 }  // namespace
 
 int near_vga_colour(Rgb rgb) {
-  for (int colour = 0; colour < 16; ++colour) {
-    const Rgb vga = vga_rgb(colour);
-    if (std::abs(vga.r - rgb.r) <= 2 && std::abs(vga.g - rgb.g) <= 2 && std::abs(vga.b - rgb.b) <= 2) return colour;
-  }
-  return -1;
+  const unsigned colours = kNearColours[0][rgb.r] & kNearColours[1][rgb.g] & kNearColours[2][rgb.b];
+  return colours == 0 ? -1 : std::countr_zero(colours);
 }
 
 DecodedImage decode_sixel(std::string_view data, std::string& error) {
@@ -99,22 +115,35 @@ DecodedImage decode_sixel(std::string_view data, std::string& error) {
   }
   // Without a declared size the image is as large as what is painted.
   const bool declared = image.width > 0;
+  // While it grows, the pixels are kept `stride` to a row and in room for
+  // more rows than it has: a larger image is made at twice the size, not
+  // for each column a band adds.
+  int stride = image.width, room_rows = image.height;
   image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, Rgb{});
   image.painted.assign(image.pixels.size(), false);
   const auto grow = [&](int width, int height) {
-    DecodedImage bigger{width, height, std::vector<Rgb>(static_cast<std::size_t>(width) * height), {}, {}};
-    bigger.painted.assign(bigger.pixels.size(), false);
-    for (int y = 0; y < image.height; ++y) {
-      for (int x0 = 0; x0 < image.width; ++x0) {
-        const std::size_t from = static_cast<std::size_t>(y) * image.width + x0;
-        bigger.pixels[static_cast<std::size_t>(y) * width + x0] = image.pixels[from];
-        bigger.painted[static_cast<std::size_t>(y) * width + x0] = image.painted[from];
+    if (width > stride || height > room_rows) {
+      const int new_stride = width > stride ? std::max(width, stride * 2) : stride;
+      const int new_rows = height > room_rows ? std::max(height, room_rows * 2) : room_rows;
+      std::vector<Rgb> pixels(static_cast<std::size_t>(new_stride) * new_rows);
+      std::vector<std::uint8_t> painted(pixels.size(), false);
+      for (int y = 0; y < image.height; ++y) {
+        const auto from = static_cast<std::ptrdiff_t>(y) * stride, to = static_cast<std::ptrdiff_t>(y) * new_stride;
+        std::copy_n(image.pixels.begin() + from, image.width, pixels.begin() + to);
+        std::copy_n(image.painted.begin() + from, image.width, painted.begin() + to);
       }
+      image.pixels = std::move(pixels);
+      image.painted = std::move(painted);
+      stride = new_stride;
+      room_rows = new_rows;
     }
-    bigger.covered_at_band_ends = std::move(image.covered_at_band_ends);
-    image = std::move(bigger);
+    image.width = width;
+    image.height = height;
   };
   int x = 0, band = 0, colour = -1;
+  // The selected register's colour, looked up once at each '#'.
+  Rgb pen{};
+  bool pen_defined = false;
   auto paint = [&](int value, int count) {
     for (int i = 0; i < count; ++i, ++x) {
       for (int bit = 0; bit < 6; ++bit) {
@@ -127,9 +156,14 @@ DecodedImage decode_sixel(std::string_view data, std::string& error) {
           error = "a pixel outside the raster";
           continue;
         }
-        if (colour < 0 || registers.count(colour) == 0) error = "a pixel in an undefined colour";
-        const std::size_t i_px = static_cast<std::size_t>(y) * image.width + x;
-        image.pixels[i_px] = registers[colour];
+        if (!pen_defined) {
+          error = "a pixel in an undefined colour";
+          // Black from now on, as the register now holds.
+          if (colour >= 0) registers[colour] = pen = Rgb{};
+          pen_defined = colour >= 0;
+        }
+        const std::size_t i_px = static_cast<std::size_t>(y) * stride + x;
+        image.pixels[i_px] = pen;
         image.painted[i_px] = true;
       }
     }
@@ -161,6 +195,9 @@ DecodedImage decode_sixel(std::string_view data, std::string& error) {
       } else if (fields.size() != 1) {
         error = "a colour definition with " + std::to_string(fields.size()) + " fields";
       }
+      const auto defined = registers.find(colour);
+      pen_defined = defined != registers.end();
+      pen = pen_defined ? defined->second : Rgb{};
       at = end;
     } else if (c == '$') {
       x = 0;
@@ -176,6 +213,15 @@ DecodedImage decode_sixel(std::string_view data, std::string& error) {
       error = std::string("an unknown byte in sixel data: ") + std::to_string(static_cast<unsigned char>(c));
       return {};
     }
+  }
+  if (stride != image.width || room_rows != image.height) {
+    for (int y = 1; y < image.height; ++y) {
+      const auto from = static_cast<std::ptrdiff_t>(y) * stride, to = static_cast<std::ptrdiff_t>(y) * image.width;
+      std::copy_n(image.pixels.begin() + from, image.width, image.pixels.begin() + to);
+      std::copy_n(image.painted.begin() + from, image.width, image.painted.begin() + to);
+    }
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    image.painted.resize(image.pixels.size());
   }
   return image;
 }
@@ -198,7 +244,9 @@ DecodedImage decode_kitty_png(std::string_view base64_payload, std::string& erro
   }
   image.width = static_cast<int>(png.width);
   image.height = static_cast<int>(png.height);
-  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) image.pixels.push_back(Rgb{rgb[i], rgb[i + 1], rgb[i + 2]});
+  image.pixels.resize(rgb.size() / 3);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = Rgb{rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]};
   image.painted.assign(image.pixels.size(), true);
   return image;
 }
@@ -221,10 +269,8 @@ void PixelCanvas::feed(std::string_view bytes) {
 }
 
 void PixelCanvas::take_cursor_off() {
-  for (int y = drawn_row_ * cell_h_; y < (drawn_row_ + 1) * cell_h_ && y < height(); ++y) {
-    for (int x = drawn_col_ * cell_w_; x < (drawn_col_ + 1) * cell_w_ && x < width(); ++x)
-      sixel_layer_[static_cast<std::size_t>(y) * width() + x] = recorded_at(x, y);
-  }
+  paint_from_record(drawn_col_ * cell_w_, drawn_row_ * cell_h_, std::min(width(), (drawn_col_ + 1) * cell_w_),
+                    std::min(height(), (drawn_row_ + 1) * cell_h_));
   drawn_ = false;
 }
 
@@ -263,9 +309,8 @@ void PixelCanvas::feed_sequences(std::string_view bytes) {
       at = end + 2;
     } else if (kind == 'M' && row_ == 0) {  // reverse index at the top: the screen scrolls down
       // xterm's record of the images stays where it was.
-      const std::vector<Recorded> record = record_;
       scroll_sixels(-1);
-      record_ = record;
+      for (Recorded& recorded : record_) recorded.y -= cell_h_;
       ++row_moves_;
       ++reverse_indexes_;
       at += 2;
@@ -318,13 +363,9 @@ void PixelCanvas::dcs(std::string_view body) {
     return;
   }
   std::string error;
-  const DecodedImage image = decode_sixel(body.substr(q + 1), error);
+  DecodedImage image = decode_sixel(body.substr(q + 1), error);
   if (!error.empty()) errors_ += "sixel: " + error + "; ";
   paint_sixel(image, col_ * cell_w_, row_ * cell_h_);
-  record_sixel(image, col_ * cell_w_, row_ * cell_h_);
-  // A hidden cursor still drawn goes when xterm has read a part of what it
-  // was sent: here, at the worst.
-  if (drawn_ && !cursor_.shown) take_cursor_off();
   // xterm's scrolls: at a band's end while the rows so far reach the last
   // row (counted from the row after them), then at the image's end while
   // its last row lies past the screen's.
@@ -335,41 +376,66 @@ void PixelCanvas::dcs(std::string_view body) {
   }
   int last = top - 1 + rows_of(image.height);
   for (; last > rows_ - 1; --last) ++scrolls;
+  record_sixel(std::move(image), col_ * cell_w_, row_ * cell_h_);
+  // A hidden cursor still drawn goes when xterm has read a part of what it
+  // was sent: here, at the worst.
+  if (drawn_ && !cursor_.shown) take_cursor_off();
   if (scrolls > 0) scroll_sixels(scrolls);
   // The text cursor goes to the image's last row.
   row_ = cursor_.row = std::max(0, last);
 }
 
-void PixelCanvas::record_sixel(const DecodedImage& image, int x, int y) {
-  Recorded recorded{next_record_id_++, x, y, image};
+void PixelCanvas::record_sixel(DecodedImage image, int x, int y) {
+  Recorded recorded{next_record_id_++, x, y, std::move(image)};
   if (record_.size() < 16) {
     record_.push_back(std::move(recorded));
-    return;
+  } else {
+    *std::min_element(record_.begin(), record_.end(), [](const Recorded& a, const Recorded& b) { return a.y < b.y; }) =
+        std::move(recorded);
   }
-  *std::min_element(record_.begin(), record_.end(), [](const Recorded& a, const Recorded& b) { return a.y < b.y; }) =
-      std::move(recorded);
+  record_by_age_.resize(record_.size());
+  for (std::size_t slot = 0; slot < record_.size(); ++slot) record_by_age_[slot] = slot;
+  std::sort(record_by_age_.begin(), record_by_age_.end(),
+            [&](std::size_t a, std::size_t b) { return record_[a].id < record_[b].id; });
 }
 
 Rgb PixelCanvas::recorded_at(int x, int y) const {
-  std::vector<const Recorded*> order;
-  order.reserve(record_.size());
-  for (const Recorded& recorded : record_) order.push_back(&recorded);
-  std::sort(order.begin(), order.end(), [](const Recorded* a, const Recorded* b) { return a->id < b->id; });
   Rgb out{};
-  for (const Recorded* recorded : order) {
-    const int ix = x - recorded->x, iy = y - recorded->y;
-    if (ix < 0 || iy < 0 || ix >= recorded->image.width || iy >= recorded->image.height) continue;
-    const std::size_t at = static_cast<std::size_t>(iy) * recorded->image.width + ix;
-    if (recorded->image.painted[at]) out = recorded->image.pixels[at];
+  for (const std::size_t slot : record_by_age_) {
+    const Recorded& recorded = record_[slot];
+    const int ix = x - recorded.x, iy = y - recorded.y;
+    if (ix < 0 || iy < 0 || ix >= recorded.image.width || iy >= recorded.image.height) continue;
+    const std::size_t at = static_cast<std::size_t>(iy) * recorded.image.width + ix;
+    if (recorded.image.painted[at]) out = recorded.image.pixels[at];
   }
   return out;
 }
 
+// As recorded_at() for each pixel: the background, then each image's
+// painted pixels, oldest first.
+void PixelCanvas::paint_from_record(int x0, int y0, int x1, int y1) {
+  if (x1 <= x0) return;
+  for (int y = y0; y < y1; ++y) {
+    std::fill_n(sixel_layer_.begin() + static_cast<std::ptrdiff_t>(y) * width() + x0, std::max(0, x1 - x0), Rgb{});
+  }
+  for (const std::size_t slot : record_by_age_) {
+    const Recorded& recorded = record_[slot];
+    const DecodedImage& image = recorded.image;
+    const int from_x = std::max(x0, recorded.x), to_x = std::min(x1, recorded.x + image.width);
+    for (int y = std::max(y0, recorded.y); y < std::min(y1, recorded.y + image.height); ++y) {
+      const std::size_t row = static_cast<std::size_t>(y - recorded.y) * image.width;
+      Rgb* out = sixel_layer_.data() + static_cast<std::size_t>(y) * width();
+      for (int x = from_x; x < to_x; ++x) {
+        const std::size_t at = row + static_cast<std::size_t>(x - recorded.x);
+        if (image.painted[at]) out[x] = image.pixels[at];
+      }
+    }
+  }
+}
+
 void PixelCanvas::repaint_from_record() {
   composed_.clear();
-  for (int y = 0; y < height(); ++y) {
-    for (int x = 0; x < width(); ++x) sixel_layer_[static_cast<std::size_t>(y) * width() + x] = recorded_at(x, y);
-  }
+  paint_from_record(0, 0, width(), height());
 }
 
 void PixelCanvas::osc(std::string_view body) {
@@ -595,15 +661,45 @@ int PixelCanvas::kitty_animations() const {
       std::count_if(kitty_.begin(), kitty_.end(), [](const auto& entry) { return entry.second.running; }));
 }
 
-Rgb PixelCanvas::at(int x, int y) const {
+const std::vector<Rgb>& PixelCanvas::composed() const {
   if (composed_us_ != now_us_ || composed_.empty()) compose();
-  return composed_[static_cast<std::size_t>(y) * width() + x];
+  return composed_;
+}
+
+Rgb PixelCanvas::at(int x, int y) const { return composed()[static_cast<std::size_t>(y) * width() + x]; }
+
+std::vector<PixelCanvas::Point> PixelCanvas::vga_mismatches(const IndexedImage& want, int x0, int y0, int limit) const {
+  const std::vector<Rgb>& shown = composed();
+  std::vector<Point> out;
+  for (int y = 0; y < want.height && static_cast<int>(out.size()) < limit; ++y) {
+    const Rgb* row = shown.data() + static_cast<std::size_t>(y0 + y) * width() + x0;
+    const std::uint8_t* wanted = want.pixels.data() + static_cast<std::size_t>(y) * want.width;
+    for (int x = 0; x < want.width && static_cast<int>(out.size()) < limit; ++x) {
+      if (near_vga_colour(row[x]) != wanted[x]) out.push_back(Point{x, y});
+    }
+  }
+  return out;
+}
+
+int PixelCanvas::colours_unlike(const IndexedImage& want, int tolerance) const {
+  const std::vector<Rgb>& shown = composed();
+  const auto off = [&](int a, int b) { return a - b > tolerance || b - a > tolerance; };
+  int unlike = 0;
+  for (int y = 0; y < want.height; ++y) {
+    for (int x = 0; x < want.width; ++x) {
+      const Rgb expected = want.palette[want.pixels[static_cast<std::size_t>(y) * want.width + x]];
+      const Rgb got = shown[static_cast<std::size_t>(y) * width() + x];
+      unlike += off(expected.r, got.r) || off(expected.g, got.g) || off(expected.b, got.b);
+    }
+  }
+  return unlike;
 }
 
 // The sixel layer, then kitty's images by layer and, in a layer, in the
 // order they were placed (by id), each in the frame it shows now.
 void PixelCanvas::compose() const {
-  composed_ = sixel_layer_;
+  composed_.resize(sixel_layer_.size());
+  std::copy(sixel_layer_.begin(), sixel_layer_.end(), composed_.begin());
   composed_us_ = now_us_;
   std::vector<const Placed*> order;
   order.reserve(kitty_.size());
@@ -611,11 +707,13 @@ void PixelCanvas::compose() const {
   std::stable_sort(order.begin(), order.end(), [](const Placed* a, const Placed* b) { return a->layer < b->layer; });
   for (const Placed* placed : order) {
     const DecodedImage& image = placed->shown_at(now_us_);
+    const int from_x = std::max(0, placed->x), to_x = std::min(width(), placed->x + image.width);
+    if (to_x <= from_x) continue;
     for (int y = std::max(0, placed->y + placed->shown_top); y < std::min(height(), placed->y + placed->shown_bottom);
          ++y) {
-      for (int x = std::max(0, placed->x); x < std::min(width(), placed->x + image.width); ++x) {
-        composed_[static_cast<std::size_t>(y) * width() + x] = image.at(x - placed->x, y - placed->y);
-      }
+      const auto from =
+          image.pixels.begin() + static_cast<std::ptrdiff_t>(y - placed->y) * image.width + (from_x - placed->x);
+      std::copy(from, from + (to_x - from_x), composed_.begin() + static_cast<std::ptrdiff_t>(y) * width() + from_x);
     }
   }
 }

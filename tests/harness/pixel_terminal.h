@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/pc_colours.h"
+#include "platform/terminal/pixel_image.h"
 
 namespace lumo::test {
 
@@ -65,6 +66,19 @@ class PixelCanvas {
   // (by layer, then by id) in the frame its animation shows now, else the
   // sixel layer, else the background (black).
   Rgb at(int x, int y) const;
+  // The checks of a whole picture, here rather than through at() in the
+  // tests: they read every pixel of every frame. Where the canvas, from
+  // pixel (x0, y0) on, does not show want's pixels as VGA colours
+  // (near_vga_colour of the canvas's is want's index): the first `limit`
+  // of them, row by row.
+  struct Point {
+    int x = 0;
+    int y = 0;
+  };
+  std::vector<Point> vga_mismatches(const IndexedImage& want, int x0, int y0, int limit) const;
+  // The pixels from (0, 0) on whose colour is off want's there (its
+  // palette's) by more than `tolerance` in a channel.
+  int colours_unlike(const IndexedImage& want, int tolerance) const;
   int kitty_images() const { return static_cast<int>(kitty_.size()); }
   // Kitty's images whose animation runs.
   int kitty_animations() const;
@@ -116,12 +130,16 @@ class PixelCanvas {
   void take_cursor_off();  // the cell it was drawn on from the record
   void csi(std::string_view params, char final_byte);
   void osc(std::string_view body);
-  void record_sixel(const DecodedImage& image, int x, int y);
+  void record_sixel(DecodedImage image, int x, int y);
   void dcs(std::string_view body);
   void apc(std::string_view body);
   void kitty_frame(Placed& placed, std::map<char, std::string>& keys, const std::string& payload);
   void kitty_control(Placed& placed, std::map<char, std::string>& keys);
   void compose() const;
+  const std::vector<Rgb>& composed() const;  // at now_us_
+  // The rectangle [x0, x1) x [y0, y1) of the sixel layer drawn again from
+  // the record.
+  void paint_from_record(int x0, int y0, int x1, int y1);
   void paint_sixel(const DecodedImage& image, int x, int y);
   void scroll_sixels(int rows);  // up when positive
   // CSI S / T inside the scroll region: sixel pixels move with their rows;
@@ -154,6 +172,7 @@ class PixelCanvas {
     DecodedImage image;
   };
   std::vector<Recorded> record_;  // by slot
+  std::vector<std::size_t> record_by_age_;  // its slots, oldest image first
   std::uint32_t next_record_id_ = 1;
   std::int64_t now_us_ = 0;
   mutable std::vector<Rgb> composed_;  // what at() shows, at composed_us_

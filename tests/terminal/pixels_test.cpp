@@ -43,15 +43,8 @@ std::string canvas_mismatches(const PixelCanvas& canvas, const VgaPicture& pictu
                               int col0 = 0) {
   const IndexedImage want = scale_cells(picture, CellRect{0, 0, Display::kRows, Display::kCols}, cell);
   std::string out;
-  int found = 0;
-  for (int y = 0; y < want.height && found < 5; ++y) {
-    for (int x = 0; x < want.width && found < 5; ++x) {
-      const int expected = want.pixels[static_cast<std::size_t>(y) * want.width + x];
-      if (test::near_vga_colour(canvas.at(col0 * cell.width + x, row0 * cell.height + y)) != expected) {
-        out += "(" + std::to_string(x) + "," + std::to_string(y) + ") ";
-        ++found;
-      }
-    }
+  for (const PixelCanvas::Point at : canvas.vga_mismatches(want, col0 * cell.width, row0 * cell.height, 5)) {
+    out += "(" + std::to_string(at.x) + "," + std::to_string(at.y) + ") ";
   }
   return out;
 }
@@ -575,17 +568,8 @@ TEST(PixelRenderer, Mode13hGoesOutInTheDacColoursAndTextComesBack) {
     ASSERT_EQ(canvas.errors(), "");
     VgaPicture picture(9);
     picture.update(display, VgaPhase{});
-    const IndexedImage want = scale_cells(picture, CellRect{0, 0, Display::kRows, Display::kCols}, cell);
-    int unlike = 0;
-    for (int y = 0; y < want.height; ++y) {
-      for (int x = 0; x < want.width; ++x) {
-        const Rgb expected = picture.palette()[want.pixels[static_cast<std::size_t>(y) * want.width + x]];
-        const Rgb shown = canvas.at(x, y);
-        unlike += std::abs(expected.r - shown.r) > 2 || std::abs(expected.g - shown.g) > 2 ||
-                  std::abs(expected.b - shown.b) > 2;
-      }
-    }
-    EXPECT_EQ(unlike, 0);
+    IndexedImage want = scale_cells(picture, CellRect{0, 0, Display::kRows, Display::kCols}, cell);
+    EXPECT_EQ(canvas.colours_unlike(want, 2), 0);
     // A fade: new DAC colours, the same indices.
     for (int i = 0; i < 256; ++i) {
       display.set_dac(i, DacColour{static_cast<std::uint8_t>(63 - i % 64), static_cast<std::uint8_t>(i % 64),
@@ -593,16 +577,8 @@ TEST(PixelRenderer, Mode13hGoesOutInTheDacColoursAndTextComesBack) {
     }
     canvas.feed(renderer.frame(display, 0, {}));
     picture.update(display, VgaPhase{});
-    unlike = 0;
-    for (int y = 0; y < want.height; ++y) {
-      for (int x = 0; x < want.width; ++x) {
-        const Rgb expected = picture.palette()[want.pixels[static_cast<std::size_t>(y) * want.width + x]];
-        const Rgb shown = canvas.at(x, y);
-        unlike += std::abs(expected.r - shown.r) > 2 || std::abs(expected.g - shown.g) > 2 ||
-                  std::abs(expected.b - shown.b) > 2;
-      }
-    }
-    EXPECT_EQ(unlike, 0) << "after the DAC changed";
+    want.palette = picture.palette();
+    EXPECT_EQ(canvas.colours_unlike(want, 2), 0) << "after the DAC changed";
     display.set_video_mode(VideoMode::text);
     canvas.feed(renderer.frame(display, 0, {}));
     EXPECT_EQ(shown_mismatches(canvas, mode, cell, display, 0), "");
