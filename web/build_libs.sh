@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the C libraries the core needs (zlib, libarchive, libxmp, giflib,
-# libpng) for WebAssembly from Debian's source packages, into PREFIX.
+# Builds the C libraries the core needs (zlib, libarchive, libxmp, giflib;
+# libpng's headers) for WebAssembly from Debian's source packages, into PREFIX.
 # Each library is built once: a stamp in PREFIX marks it done, so a rerun
 # costs nothing. Usage: build_libs.sh WORK_DIR PREFIX
 set -e
@@ -103,16 +103,17 @@ if ! done_already giflib; then
   mark_done giflib
 fi
 
+# The page links no libpng: its one user, the PNG writer of platform/png.cpp,
+# is compiled with the core but never called by the page, so its object
+# stays out of the link. Its headers are all it needs (pnglibconf.h is the
+# package's prebuilt default configuration); a page that called it would
+# fail to link.
 if ! done_already libpng; then
-  building libpng
+  echo "web: libpng's headers from Debian's source package, into $prefix"
   fetch libpng1.6
-  rm -rf "$work/libpng-build"
-  quietly emcmake cmake -S "$work/libpng1.6" -B "$work/libpng-build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$launcher" \
-    -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF \
-    -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a" \
-    -DCMAKE_INSTALL_PREFIX="$prefix"
-  quietly cmake --build "$work/libpng-build" --parallel "$jobs"
-  quietly cmake --install "$work/libpng-build"
+  src="$work/libpng1.6"
+  cp "$src/png.h" "$src/pngconf.h" "$prefix/include/"
+  cp "$src/scripts/pnglibconf.h.prebuilt" "$prefix/include/pnglibconf.h"
   mark_done libpng
 fi
 
@@ -121,11 +122,16 @@ if ! done_already libxmp; then
   fetch libxmp
   src="$work/libxmp"
   cd "$src"
-  # Its checks' results are preloaded (libxmp-config.cache), and no debug
-  # information is made (configure's default CFLAGS have -g).
+  # Its checks' results are preloaded (libxmp-config.cache), the build
+  # system named (a cross build, so configure runs no test program), and no
+  # debug information is made (configure's default CFLAGS have -g). The
+  # page loads its modules from memory: no depackers (they unpack files
+  # only) and no ProWizard (Amiga packers' formats, which no module of the
+  # issue is in), two fifths of its sources.
   cp "$here/libxmp-config.cache" config.cache
-  CFLAGS=-O2 quietly emconfigure ./configure --quiet --cache-file=config.cache --host=wasm32-unknown-emscripten \
-    --prefix="$prefix" --disable-shared --enable-static
+  CFLAGS=-O2 quietly emconfigure ./configure --quiet --cache-file=config.cache --build="$(uname -m)-unknown-linux-gnu" \
+    --host=wasm32-unknown-emscripten --prefix="$prefix" --disable-shared --enable-static --disable-depackers \
+    --disable-prowizard
   # Its make first lists each source's includes, one compiler run a source
   # in a row, for rebuilds after an edit, which this build never makes.
   : >depend
@@ -152,8 +158,19 @@ if ! done_already libarchive; then
     -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_BZip2=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF \
     -DENABLE_PCREPOSIX=OFF -DENABLE_LIBGCC=OFF -DENABLE_CNG=OFF -DENABLE_XATTR=OFF -DENABLE_ACL=OFF \
     -DENABLE_ICONV=OFF -DENABLE_WERROR=OFF
-  quietly cmake --build "$work/libarchive-build" --parallel "$jobs" --target archive_static
-  cp "$work/libarchive-build/libarchive/libarchive.a" "$prefix/lib/"
+  # Only the objects the page links (zip reading, from a file or a file
+  # descriptor, and what that calls), of the library's 160: a call into
+  # another part fails the page's link, and its object is added here.
+  objects=
+  for o in archive_acl archive_check_magic archive_cryptor archive_entry archive_entry_sparse archive_entry_xattr \
+    archive_hmac archive_ppmd8 archive_rb archive_read archive_read_add_passphrase archive_read_open_fd \
+    archive_read_open_filename archive_read_support_format_zip archive_string archive_string_sprintf archive_util \
+    archive_virtual; do
+    objects="$objects libarchive/CMakeFiles/archive_static.dir/$o.c.o"
+  done
+  (cd "$work/libarchive-build" && quietly make -s -j"$jobs" -f libarchive/CMakeFiles/archive_static.dir/build.make $objects)
+  rm -f "$prefix/lib/libarchive.a"
+  (cd "$work/libarchive-build" && quietly emar rcs "$prefix/lib/libarchive.a" $objects)
   cp "$work/libarchive/libarchive/archive.h" "$work/libarchive/libarchive/archive_entry.h" "$prefix/include/"
   mark_done libarchive
 fi
