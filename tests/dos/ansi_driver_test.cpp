@@ -3,10 +3,12 @@
 // follow ANSI.SYS as recorded in docs/dos.md.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ansi_driver.h"
@@ -259,29 +261,79 @@ std::vector<std::string> issue_art() {
   return art;
 }
 
-// The parser's events with neighbouring text joined: a cut may split a run
-// of text, never anything else.
-class JoiningSink : public RecordingSink {
+// The parser's events with neighbouring text joined (a cut may split a run
+// of text, never anything else), written as RecordingSink writes them; or,
+// given the events they should be, compared with those as they come: the
+// checks of every cut build no strings.
+class JoiningSink : public AnsiSink {
  public:
+  JoiningSink() = default;
+  explicit JoiningSink(std::string_view expected) : comparing_(true), expected_(expected) {}
+
   void text(std::string_view bytes) override {
-    if (!events.empty() && events.back() == ')' && in_text_) {
-      events.insert(events.size() - 1, bytes);
-    } else {
-      events += "text(" + std::string(bytes) + ")";
-    }
+    if (!in_text_) put("text(");
+    put(bytes.data(), bytes.size());
     in_text_ = true;
   }
   void control(std::uint8_t byte) override {
-    in_text_ = false;
-    RecordingSink::control(byte);
+    end_text();
+    put("ctl(");
+    put_number(byte);
+    put(")");
   }
   void sequence(const AnsiParams& params, std::uint8_t final_byte) override {
-    in_text_ = false;
-    RecordingSink::sequence(params, final_byte);
+    end_text();
+    put("seq(");
+    for (int i = 0; i < params.count; ++i) {
+      if (i > 0) put(",");
+      put_number(params[i]);
+    }
+    put(";");
+    const char final_char = static_cast<char>(final_byte);
+    put(&final_char, 1);
+    put(")");
+  }
+  const std::string& events() {
+    end_text();
+    return events_;
+  }
+  bool as_expected() {
+    end_text();
+    return !differs_ && at_ == expected_.size();
   }
 
  private:
+  void end_text() {
+    if (in_text_) put(")");
+    in_text_ = false;
+  }
+  template <std::size_t N>
+  void put(const char (&piece)[N]) {
+    put(piece, N - 1);
+  }
+  void put(const char* piece, std::size_t size) {
+    if (!comparing_) {
+      events_.append(piece, size);
+    } else if (!differs_) {
+      differs_ = size > expected_.size() - at_ || std::memcmp(expected_.data() + at_, piece, size) != 0;
+      at_ += size;
+    }
+  }
+  void put_number(std::uint8_t value) {
+    char digits[3];
+    std::size_t size = 0;
+    if (value >= 100) digits[size++] = static_cast<char>('0' + value / 100);
+    if (value >= 10) digits[size++] = static_cast<char>('0' + value / 10 % 10);
+    digits[size++] = static_cast<char>('0' + value % 10);
+    put(digits, size);
+  }
+
   bool in_text_ = false;
+  std::string events_;
+  bool comparing_ = false;
+  std::string_view expected_;
+  std::size_t at_ = 0;
+  bool differs_ = false;
 };
 
 // The screen after the console was given `input` in writes of the sizes
@@ -298,12 +350,23 @@ std::string console_screen(std::string_view input, const std::vector<std::size_t
   return machine.display.dump();
 }
 
-std::string parse_pieces(std::string_view bytes, std::size_t cut) {
+// The parser given `bytes` in two writes, cut after `cut` bytes.
+void feed_cut(std::string_view bytes, std::size_t cut, JoiningSink& sink) {
   AnsiParser parser;
-  JoiningSink sink;
   parser.feed(bytes.substr(0, cut), sink);
   parser.feed(bytes.substr(cut), sink);
-  return sink.events;
+}
+
+std::string parse_pieces(std::string_view bytes, std::size_t cut) {
+  JoiningSink sink;
+  feed_cut(bytes, cut, sink);
+  return sink.events();
+}
+
+bool parses_as(std::string_view bytes, std::size_t cut, std::string_view events) {
+  JoiningSink sink(events);
+  feed_cut(bytes, cut, sink);
+  return sink.as_expected();
 }
 
 TEST(AnsiSplitTest, TheSameEventsAndCellsHoweverTheWritesAreCut) {
@@ -316,7 +379,8 @@ TEST(AnsiSplitTest, TheSameEventsAndCellsHoweverTheWritesAreCut) {
     // The parser, cut once at every point.
     const std::string whole_events = parse_pieces(input, input.size());
     for (std::size_t cut = 1; cut < input.size(); ++cut) {
-      ASSERT_EQ(parse_pieces(input, cut), whole_events) << "cut after byte " << cut;
+      ASSERT_TRUE(parses_as(input, cut, whole_events))
+          << "cut after byte " << cut << ": " << parse_pieces(input, cut) << "\n  whole: " << whole_events;
     }
     // The whole console and driver: paced (cut where frames fall), instant
     // (never cut), and one byte a write (cut everywhere at once).
