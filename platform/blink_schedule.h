@@ -33,6 +33,7 @@ std::int64_t next_vga_blink_change_us(std::int64_t now_us);
 struct Attention {
   bool focused = true;  // keys go to this screen (the window or the page has the focus)
   bool visible = true;  // the screen can be seen (the page's tab is not hidden)
+  bool operator==(const Attention&) const = default;
 };
 
 // What a screen shows at now_us: the VGA's phase, the cursor lit while

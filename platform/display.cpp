@@ -1,6 +1,7 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "platform/cp437.h"
@@ -43,6 +44,11 @@ const std::array<DacColour, 256>& default_dac() {
   return kDac;
 }
 
+std::uint64_t Display::fresh_generation() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 Display::Display() { mode_reset(); }
 
 void Display::set_video_mode(VideoMode mode) {
@@ -52,26 +58,26 @@ void Display::set_video_mode(VideoMode mode) {
     graphics_pixels_.assign(static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight, 0);
     dac_ = default_dac();
   }
-  ++generation_;
+  changed();
 }
 
 void Display::put_graphics_pixels(const std::vector<std::uint8_t>& pixels) {
   if (graphics_pixels_.empty()) return;
   std::copy_n(pixels.begin(), std::min(pixels.size(), graphics_pixels_.size()), graphics_pixels_.begin());
-  ++generation_;
+  changed();
 }
 
 void Display::put_pixel(int x, int y, std::uint8_t colour) {
   if (graphics_pixels_.empty() || x < 0 || y < 0 || x >= kGraphicsWidth || y >= kGraphicsHeight) return;
   graphics_pixels_[static_cast<std::size_t>(y) * kGraphicsWidth + x] = colour;
-  ++generation_;
+  changed();
 }
 
 void Display::set_dac(int index, DacColour colour) {
   dac_[static_cast<std::size_t>(index & 0xFF)] = {static_cast<std::uint8_t>(colour.r & 63),
                                                   static_cast<std::uint8_t>(colour.g & 63),
                                                   static_cast<std::uint8_t>(colour.b & 63)};
-  ++generation_;
+  changed();
 }
 
 void Display::put(int row, int col, std::uint8_t ch, std::uint8_t attr) {
@@ -79,13 +85,13 @@ void Display::put(int row, int col, std::uint8_t ch, std::uint8_t attr) {
   cell.ch = ch;
   cell.attr = attr;
   note_written(row, col);
-  ++generation_;
+  changed();
 }
 
 void Display::put_char(int row, int col, std::uint8_t ch) {
   at(row, col).ch = ch;
   note_written(row, col);
-  ++generation_;
+  changed();
 }
 
 void Display::put_run(int row, int col, std::string_view bytes, std::uint8_t attr) {
@@ -93,7 +99,7 @@ void Display::put_run(int row, int col, std::string_view bytes, std::uint8_t att
   Cell* cell = &at(row, col);
   for (std::size_t i = 0; i < count; ++i) cell[i] = Cell{static_cast<std::uint8_t>(bytes[i]), attr};
   if (count > 0) note_written(row, col + static_cast<int>(count) - 1);
-  ++generation_;
+  changed();
 }
 
 void Display::note_written(int row, int last_col) {
@@ -111,7 +117,7 @@ void Display::scroll_up(int top, int bottom, std::uint8_t fill_attr) {
   written_extent_[static_cast<std::size_t>(bottom - 1)] = 0;
   scroll_log_[scrolls_ % kScrollLog] = Scroll{top, bottom, fill_attr};
   ++scrolls_;
-  ++generation_;
+  changed();
 }
 
 void Display::clear_rows(int top, int bottom, std::uint8_t attr) {
@@ -121,19 +127,19 @@ void Display::clear_rows(int top, int bottom, std::uint8_t attr) {
   std::fill(cells_.begin() + index(top, 1), cells_.begin() + index(bottom, 1) + kCols,
             Cell{' ', attr});
   std::fill(written_extent_.begin() + top - 1, written_extent_.begin() + bottom, 0);
-  ++generation_;
+  changed();
 }
 
 void Display::set_hardware_cursor(int row, int col) {
   cursor_row_ = std::clamp(row, 1, kRows);
   cursor_col_ = std::clamp(col, 1, kCols);
-  ++generation_;
+  changed();
 }
 
 void Display::load_font(std::string name, std::vector<std::uint8_t> glyphs) {
   font_name_ = std::move(name);
   font_glyphs_ = std::move(glyphs);
-  ++generation_;
+  changed();
 }
 
 void Display::mode_reset() {
@@ -145,7 +151,7 @@ void Display::mode_reset() {
   font_glyphs_.clear();
   blink_enabled_ = true;
   video_mode_ = VideoMode::text;
-  ++generation_;
+  changed();
 }
 
 std::string Display::row_text(int row, int from, int to) const {

@@ -103,12 +103,15 @@ class Display {
   bool blink_enabled() const { return blink_enabled_; }
   void set_blink_enabled(bool on) {
     blink_enabled_ = on;
-    ++generation_;
+    changed();
   }
 
-  // Rises with every change, so a renderer can skip an unchanged screen.
+  // Rises with every change, so a renderer can skip an unchanged screen: a
+  // number no other state of any display had (a copy shares it until either
+  // changes), so a renderer that outlives a display cannot take another
+  // display's state for the one it drew.
   std::uint64_t generation() const { return generation_; }
-  void touch() { ++generation_; }
+  void touch() { changed(); }
 
   const std::array<Cell, kRows * kCols>& cells() const { return cells_; }
 
@@ -136,6 +139,8 @@ class Display {
   static int index(int row, int col) { return (row - 1) * kCols + (col - 1); }
 
   void note_written(int row, int last_col);
+  void changed() { generation_ = fresh_generation(); }
+  static std::uint64_t fresh_generation();
 
   std::array<Cell, kRows * kCols> cells_{};
   std::array<int, kRows> written_extent_{};

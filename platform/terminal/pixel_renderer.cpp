@@ -82,6 +82,7 @@ void PixelRenderer::set_terminal_size(int cols, int rows) {
 
 void PixelRenderer::invalidate() {
   sent_valid_ = false;
+  unchanged_.forget();
   animation_key_.reset();
   cursor_ = TerminalCursor{};
 }
@@ -472,10 +473,14 @@ VgaPhase PixelRenderer::still_phase(std::int64_t now_us, Attention attention) co
 }
 
 std::string PixelRenderer::frame(const Display& display, std::int64_t now_us, Attention attention) {
+  const VgaPhase phase = still_phase(now_us, attention);
+  // The focus counts whole: sixel sends all when it comes back, kitty's
+  // cursor runs only while it is here.
+  if (unchanged_.holds(display, phase, attention)) return {};
   std::string out;
   bool whole = !sent_valid_;
   if (whole) picture_.invalidate();
-  const PixelRect changed = picture_.update(display, still_phase(now_us, attention));
+  const PixelRect changed = picture_.update(display, phase);
   whole = whole || sent_.size() != picture_.pixels().size();  // text mode to mode 13h or back
   // New DAC colours under the same indices (a fade): every pixel looks new.
   whole = whole || sent_palette_ != picture_.palette();
@@ -509,6 +514,10 @@ std::string PixelRenderer::frame(const Display& display, std::int64_t now_us, At
     if (whole || !changed.empty() || animation_key_ != key) update_animations(out, display, now_us, attention);
     animation_key_ = key;
   }
+  // A frame that sent something may leave more for the next (a cursor
+  // colour kept back, a cell the record lost again): only one that sent
+  // nothing shows that its inputs need nothing more.
+  unchanged_.drawn(out.empty());
   if (out.empty()) return out;
   return "\x1b[?2026h" + out + "\x1b[?2026l";
 }

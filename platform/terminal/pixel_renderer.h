@@ -18,6 +18,7 @@
 #include "platform/display.h"
 #include "platform/terminal/pixel_image.h"
 #include "platform/terminal/pixel_mode.h"
+#include "platform/unchanged_frame.h"
 #include "platform/vga_picture.h"
 
 namespace lumo {
@@ -168,6 +169,9 @@ class PixelRenderer {
   std::vector<std::uint8_t> sent_;       // the picture's pixels as the terminal shows them
   std::array<Rgb, 256> sent_palette_{};  // and the colours they were sent in
   bool sent_valid_ = false;
+  // Whether the display, the phase and the attention are those of the last
+  // frame that sent nothing: then the next sends nothing either.
+  UnchangedFrame unchanged_;
   std::vector<Placed> placed_;  // kitty's images, lowest first
   bool kitty_animation_ = true;
   std::vector<Animation> animations_;

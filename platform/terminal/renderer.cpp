@@ -58,18 +58,11 @@ void Renderer::set_terminal_size(int cols, int rows) {
 
 void Renderer::invalidate() {
   front_valid_ = false;
+  unchanged_.forget();
   message_shown_ = false;
   cursor_row_ = cursor_col_ = -1;
   pen_fg_ = pen_bg_ = kUnknown;
   cursor_state_known_ = false;
-}
-
-bool Renderer::has_blinking_cells(const Display& display) {
-  if (!display.blink_enabled() || display.in_graphics_mode()) return false;
-  for (const Cell& cell : display.cells()) {
-    if ((cell.attr & 0x80) != 0) return true;
-  }
-  return false;
 }
 
 Renderer::Shown Renderer::shown_cell(const Cell& cell, bool blink_enabled, bool blink_lit) {
@@ -170,14 +163,13 @@ std::string Renderer::replay_scrolls(const Display& display, const Grid& want) {
 std::string Renderer::frame(const Display& display, bool blink_lit) {
   if (!fits()) return small_terminal_frame();
   message_shown_ = false;
-  if (front_valid_ && display.generation() == shown_generation_ &&
-      (!shown_blinking_ || blink_lit == shown_blink_lit_)) {
-    return {};
-  }
+  // The cursor is the terminal's own: only the blink phase is drawn.
+  if (unchanged_.holds(display, VgaPhase{blink_lit, true}, Attention{})) return {};
+  // Every frame sends all the display needs.
+  unchanged_.drawn(true);
   const bool blink_enabled = display.blink_enabled();
   const bool graphics = display.in_graphics_mode();
   Grid wanted;
-  bool blinking = false;
   if (graphics) {
     wanted = graphics_grid(display, mode_);
     shown_scrolls_ = display.scrolls();  // the text screen's scrolls are not seen
@@ -185,12 +177,8 @@ std::string Renderer::frame(const Display& display, bool blink_lit) {
     for (int i = 0; i < Display::kRows * Display::kCols; ++i) {
       const Cell& cell = display.cells()[static_cast<std::size_t>(i)];
       wanted[static_cast<std::size_t>(i)] = shown_cell(cell, blink_enabled, blink_lit);
-      blinking = blinking || (blink_enabled && (cell.attr & 0x80) != 0);
     }
   }
-  shown_generation_ = display.generation();
-  shown_blink_lit_ = blink_lit;
-  shown_blinking_ = blinking;
   std::string body;
   if (!front_valid_) {
     body += "\x1b[0m\x1b[2J";

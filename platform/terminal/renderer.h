@@ -11,6 +11,7 @@
 #include "platform/display.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/glyph_set.h"
+#include "platform/unchanged_frame.h"
 
 namespace lumo {
 
@@ -44,8 +45,6 @@ class Renderer {
   // replayed with the terminal's scroll region where that is cheaper than
   // sending the moved rows again.
   std::string frame(const Display& display, bool blink_lit);
-
-  static bool has_blinking_cells(const Display& display);
 
   static std::string too_small_message(int cols, int rows);
 
@@ -83,12 +82,9 @@ class Renderer {
   int rows_ = Display::kRows;
   Grid front_{};
   bool front_valid_ = false;
-  // What the last frame showed of the display: its generation, the blink
-  // phase and whether any cell blinked; and the scrolls it has taken in.
-  std::uint64_t shown_generation_ = 0;
-  bool shown_blink_lit_ = false;
-  bool shown_blinking_ = false;
-  std::uint64_t shown_scrolls_ = 0;
+  // Whether the display and the blink phase are as the last frame drew them.
+  UnchangedFrame unchanged_;
+  std::uint64_t shown_scrolls_ = 0;  // the display's scrolls taken in
   bool message_shown_ = false;
   // The terminal's cursor and pen as the last frame left them.
   int cursor_row_ = -1;  // 0-based screen row, -1 unknown

@@ -234,8 +234,9 @@ std::int64_t TerminalHost::wake_us(std::int64_t deadline_us, std::int64_t now, W
   // Only the edges of what the terminal does not blink itself wake: text
   // cells and sixel show the terminal's own cursor, kitty runs the looks
   // that change as animations.
-  const PixelRenderer::Follows edges =
-      pixels_ ? pixels_->edges_sent(*display_) : PixelRenderer::Follows{false, Renderer::has_blinking_cells(*display_)};
+  const PixelRenderer::Follows edges = pixels_
+                                           ? pixels_->edges_sent(*display_)
+                                           : PixelRenderer::Follows{false, VgaPicture::has_blinking_cells(*display_)};
   return std::min(deadline_us, next_shown_phase_change_us(now, attention_, edges.cursor, edges.blink));
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -582,6 +584,154 @@ TEST(PixelRenderer, Mode13hGoesOutInTheDacColoursAndTextComesBack) {
     display.set_video_mode(VideoMode::text);
     canvas.feed(renderer.frame(display, 0, {}));
     EXPECT_EQ(shown_mismatches(canvas, mode, cell, display, 0), "");
+  }
+}
+
+// An idle frame returns at once, without comparing: nothing it draws from
+// has changed. Each case changes one of those inputs right after such a
+// frame; the next frames must bring the terminal up to the display again.
+// Times: 170 ms is within the VGA's phase of the cursor off and blinking
+// cells lit; 3.2 s is seven whole phase loops.
+TEST(PixelRenderer, AChangeRightAfterAnIdleFrameIsSent) {
+  constexpr std::int64_t kStartUs = 170'000;
+  constexpr std::int64_t kLoopsUs = 3'200'000;
+  constexpr std::int64_t kBlinkPhaseUs = 228'571;  // on to blinking cells dark, the cursor still off
+  // The same calls in the same number whatever the variant, so that a
+  // display drawn anew has as many changes behind it as the one before.
+  const auto draw = [](Display& display, int variant) {
+    for (int row = 1; row <= Display::kRows; ++row) {
+      display.put_run(row, 1, "row " + std::to_string(row * (variant + 1)) + " of the screen", 0x1E);
+    }
+    display.put(4, 30, 'B', 0x9C);  // blinking
+    display.put(12, 40, 'c', 0x1F);
+    display.set_hardware_cursor(12, 40);
+  };
+  const auto graphics = [](Display& display, std::uint8_t shade) {
+    display.set_video_mode(VideoMode::graphics);
+    std::vector<std::uint8_t> frame(Display::kGraphicsWidth * Display::kGraphicsHeight);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i / 320 + shade);
+    display.put_graphics_pixels(frame);
+  };
+  struct Step {
+    std::optional<Display>& display;
+    PixelRenderer& renderer;
+    std::int64_t now_us;
+    Attention attention;
+    int row0 = 0, col0 = 0;
+  };
+  enum Modes { kSixel = 1, kKitty = 2, kBoth = 3 };
+  struct Case {
+    const char* what;
+    int modes;
+    bool sends;  // the change must send something (else it may)
+    std::function<void(Step&)> change;
+    Attention before{};
+    bool in_graphics = false;
+    int cols = Display::kCols, rows = Display::kRows;  // the canvas
+  };
+  const std::vector<Case> kCases = {
+      {"a cell's glyph", kBoth, true, [](Step& s) { s.display->put(3, 7, 'Q', 0x1E); }},
+      {"a cell's colours", kBoth, true, [](Step& s) { s.display->put(3, 1, 'r', 0x4E); }},
+      {"the cursor's place", kBoth, true, [](Step& s) { s.display->set_hardware_cursor(20, 10); }},
+      {"the cursor's cell hiding it", kBoth, true, [](Step& s) { s.display->put(12, 40, 'c', 0x11); }},
+      {"the cursor onto another colour among other changes", kBoth, true,
+       [](Step& s) {
+         for (int col = 1; col <= 20; ++col) s.display->put(18, col, 'x', 0x4A);
+         s.display->set_hardware_cursor(18, 5);
+       }},
+      {"a font loaded", kBoth, true,
+       [](Step& s) {
+         std::vector<std::uint8_t> glyphs(256 * Display::kGlyphBytes, 0x3C);
+         s.display->load_font("med", glyphs);
+       }},
+      {"blinking turned off", kBoth, true, [](Step& s) { s.display->set_blink_enabled(false); }},
+      {"the blinking cells' phase", kSixel, true, [](Step& s) { s.now_us += kBlinkPhaseUs; }},
+      {"the blinking cells' phase", kKitty, false, [](Step& s) { s.now_us += kBlinkPhaseUs; }},
+      {"the focus gone", kBoth, false, [](Step& s) { s.attention.focused = false; }},
+      {"the focus back", kBoth, true, [](Step& s) { s.attention.focused = true; }, Attention{false, true}},
+      {"mode 13h", kBoth, true, [&](Step& s) { graphics(*s.display, 40); }},
+      {"a DAC colour",
+       kBoth,
+       true,
+       [](Step& s) {
+         s.display->set_dac(45, DacColour{63, 0, 0});
+       },
+       {},
+       true},
+      {"a pixel of mode 13h", kBoth, true, [](Step& s) { s.display->put_pixel(100, 150, 3); }, {}, true},
+      {"text mode back", kBoth, true, [](Step& s) { s.display->set_video_mode(VideoMode::text); }, {}, true},
+      {"the terminal's size",
+       kBoth,
+       true,
+       [](Step& s) {
+         s.renderer.set_terminal_size(84, 29);
+         s.row0 = s.col0 = 2;
+       },
+       {},
+       false,
+       84,
+       29},
+      {"what the terminal shows unknown", kBoth, true, [](Step& s) { s.renderer.invalidate(); }},
+      {"another display in the old one's place", kBoth, true,
+       [&](Step& s) {
+         s.display.emplace();
+         draw(*s.display, 1);
+       }},
+      {"kitty's animations off", kKitty, true, [](Step& s) { s.renderer.set_kitty_animation(false); }},
+  };
+  const CellPixels cell{9, 16};
+  // Mode 13h in the DAC's colours (it has no cursor), text as shown_mismatches sees it.
+  const auto mismatches = [&](PixelCanvas& canvas, PixelMode mode, const Display& display, const Step& step) {
+    if (!display.in_graphics_mode())
+      return shown_mismatches(canvas, mode, cell, display, step.now_us, step.row0, step.col0, step.attention);
+    VgaPicture picture(vga_cell_width_for(cell));
+    picture.update(display, VgaPhase{});
+    const IndexedImage want = scale_cells(picture, CellRect{0, 0, Display::kRows, Display::kCols}, cell);
+    std::string out;
+    for (int y = 0; y < want.height && out.size() < 40; ++y) {
+      for (int x = 0; x < want.width && out.size() < 40; ++x) {
+        const Rgb expected = picture.palette()[want.pixels[static_cast<std::size_t>(y) * want.width + x]];
+        const Rgb shown = canvas.at(step.col0 * cell.width + x, step.row0 * cell.height + y);
+        if (std::abs(expected.r - shown.r) > 2 || std::abs(expected.g - shown.g) > 2 ||
+            std::abs(expected.b - shown.b) > 2)
+          out += "(" + std::to_string(x) + "," + std::to_string(y) + ") ";
+      }
+    }
+    return out;
+  };
+  for (const PixelMode mode : {PixelMode::sixel, PixelMode::kitty}) {
+    for (const Case& c : kCases) {
+      if ((c.modes & (mode == PixelMode::sixel ? kSixel : kKitty)) == 0) continue;
+      SCOPED_TRACE(std::string(pixel_mode_name(mode)) + ": " + c.what);
+      std::optional<Display> display;
+      display.emplace();
+      draw(*display, 0);
+      if (c.in_graphics) graphics(*display, 0);
+      PixelRenderer renderer(mode, cell);
+      PixelCanvas canvas(c.cols, c.rows, cell.width, cell.height);
+      Step step{display, renderer, kStartUs, c.before};
+      // Drawn, the cursor's colour after it, then idle a few loops on.
+      canvas.set_time(step.now_us);
+      canvas.feed(renderer.frame(*display, step.now_us, step.attention));
+      canvas.feed(renderer.frame(*display, step.now_us, step.attention));
+      step.now_us += kLoopsUs;
+      canvas.set_time(step.now_us);
+      ASSERT_EQ(renderer.frame(*display, step.now_us, step.attention), "") << "an idle frame sent";
+      ASSERT_EQ(mismatches(canvas, mode, *display, step), "");
+
+      step.now_us += kLoopsUs;
+      c.change(step);
+      canvas.set_time(step.now_us);
+      const std::string sent = renderer.frame(*display, step.now_us, step.attention);
+      if (c.sends) {
+        EXPECT_NE(sent, "") << "nothing sent for the change";
+      }
+      canvas.feed(sent);
+      canvas.feed(renderer.frame(*display, step.now_us, step.attention));  // the cursor's colour, kept back
+      ASSERT_EQ(canvas.errors(), "");
+      EXPECT_EQ(mismatches(canvas, mode, *display, step), "");
+      EXPECT_EQ(renderer.frame(*display, step.now_us, step.attention), "") << "the change is not settled";
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/utf8.h"
+#include "platform/vga_picture.h"
 #include "tests/harness/model_terminal.h"
 
 namespace lumo {
@@ -137,11 +138,11 @@ TEST(Renderer, BlinkingCellsShowTheirBackgroundInTheOffPhase) {
   EXPECT_LT(off.size(), 60u) << "only the blinking cell changes";
   term.feed(renderer.frame(display, true));
   EXPECT_EQ(term.difference(display, ColourMode::indexed256, true), "");
-  EXPECT_TRUE(Renderer::has_blinking_cells(display));
+  EXPECT_TRUE(VgaPicture::has_blinking_cells(display));
 
   // Without blinking, bit 7 selects a bright background and nothing blinks.
   display.set_blink_enabled(false);
-  EXPECT_FALSE(Renderer::has_blinking_cells(display));
+  EXPECT_FALSE(VgaPicture::has_blinking_cells(display));
   Renderer steady;
   const std::string frame = steady.frame(display, false);
   EXPECT_NE(frame.find("\x1b[38;5;203;48;5;240mB"), std::string::npos);
