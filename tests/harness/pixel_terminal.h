@@ -171,7 +171,7 @@ class PixelCanvas {
     int y = 0;
     DecodedImage image;
   };
-  std::vector<Recorded> record_;  // by slot
+  std::vector<Recorded> record_;            // by slot
   std::vector<std::size_t> record_by_age_;  // its slots, oldest image first
   std::uint32_t next_record_id_ = 1;
   std::int64_t now_us_ = 0;
