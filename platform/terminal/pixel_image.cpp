@@ -22,11 +22,13 @@ IndexedImage scale_cells(const VgaPicture& picture, CellRect rect, CellPixels ce
   const int step = cell.width % vga_w == 0 ? cell.width / vga_w : 0;
   // The source column of each output column (and row) within a cell: the
   // one under the centre of the output pixel.
-  std::vector<int> from_x(static_cast<std::size_t>(image.width));
+  // Read through a pointer: the sanitizer build calls the vector's
+  // operator[] for every pixel otherwise.
+  std::vector<int> column_table(static_cast<std::size_t>(image.width));
+  int* const from_x = column_table.data();
   for (int x = 0; x < image.width; ++x) {
     const int in_cell = x % cell.width;
-    from_x[static_cast<std::size_t>(x)] =
-        (rect.col + x / cell.width) * vga_w + (2 * in_cell + 1) * vga_w / (2 * cell.width);
+    from_x[x] = (rect.col + x / cell.width) * vga_w + (2 * in_cell + 1) * vga_w / (2 * cell.width);
   }
   const std::uint8_t* source = picture.pixels().data();
   std::uint8_t* out = image.pixels.data();
@@ -60,7 +62,7 @@ IndexedImage scale_cells(const VgaPicture& picture, CellRect rect, CellPixels ce
         }
         for (; x < image.width; x += 2) out[x] = out[x + 1] = from[x / 2];
       } else {
-        for (int x = 0; x < image.width; ++x) out[x] = line[from_x[static_cast<std::size_t>(x)]];
+        for (int x = 0; x < image.width; ++x) out[x] = line[from_x[x]];
       }
     }
     out += image.width;

@@ -80,12 +80,15 @@ const NearColours kNearColours = [] {
   return near;
 }();
 
-}  // namespace
-
-int near_vga_colour(Rgb rgb) {
+// Here, for the comparisons' loops to have without a call.
+int near_colour(Rgb rgb) {
   const unsigned colours = kNearColours[0][rgb.r] & kNearColours[1][rgb.g] & kNearColours[2][rgb.b];
   return colours == 0 ? -1 : std::countr_zero(colours);
 }
+
+}  // namespace
+
+int near_vga_colour(Rgb rgb) { return near_colour(rgb); }
 
 DecodedImage decode_sixel(std::string_view data, std::string& error) {
   DecodedImage image;
@@ -163,8 +166,8 @@ DecodedImage decode_sixel(std::string_view data, std::string& error) {
           pen_defined = colour >= 0;
         }
         const std::size_t i_px = static_cast<std::size_t>(y) * stride + x;
-        image.pixels[i_px] = pen;
-        image.painted[i_px] = true;
+        image.pixels.data()[i_px] = pen;
+        image.painted.data()[i_px] = 1;
       }
     }
   };
@@ -424,10 +427,11 @@ void PixelCanvas::paint_from_record(int x0, int y0, int x1, int y1) {
     const int from_x = std::max(x0, recorded.x), to_x = std::min(x1, recorded.x + image.width);
     for (int y = std::max(y0, recorded.y); y < std::min(y1, recorded.y + image.height); ++y) {
       const std::size_t row = static_cast<std::size_t>(y - recorded.y) * image.width;
+      const std::uint8_t* painted = image.painted.data() + row;
+      const Rgb* pixels = image.pixels.data() + row;
       Rgb* out = sixel_layer_.data() + static_cast<std::size_t>(y) * width();
       for (int x = from_x; x < to_x; ++x) {
-        const std::size_t at = row + static_cast<std::size_t>(x - recorded.x);
-        if (image.painted[at]) out[x] = image.pixels[at];
+        if (painted[x - recorded.x]) out[x] = pixels[x - recorded.x];
       }
     }
   }
@@ -500,13 +504,16 @@ void PixelCanvas::scroll_region(int rows) {
 
 void PixelCanvas::paint_sixel(const DecodedImage& image, int x0, int y0) {
   for (int y = 0; y < image.height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * image.width;
+    const std::uint8_t* painted = image.painted.data() + row;
+    const Rgb* pixels = image.pixels.data() + row;
     for (int x = 0; x < image.width; ++x) {
-      if (!image.painted[static_cast<std::size_t>(y) * image.width + x]) continue;
+      if (!painted[x]) continue;
       if (x0 + x >= width() || y0 + y >= height()) {
         errors_ += "a sixel pixel off the screen; ";
         return;
       }
-      sixel_layer_[static_cast<std::size_t>(y0 + y) * width() + x0 + x] = image.at(x, y);
+      sixel_layer_.data()[static_cast<std::size_t>(y0 + y) * width() + x0 + x] = pixels[x];
     }
   }
 }
@@ -583,9 +590,11 @@ void PixelCanvas::kitty_frame(Placed& placed, std::map<char, std::string>& keys,
       return;
     }
     frame = placed.frames[static_cast<std::size_t>(base - 1)].image;
-  } else {
-    frame = root;
-    std::fill(frame.pixels.begin(), frame.pixels.end(), Rgb{});
+  } else {  // the root's size, blank
+    frame.width = root.width;
+    frame.height = root.height;
+    frame.pixels.assign(root.pixels.size(), Rgb{});
+    frame.painted = root.painted;
   }
   std::string error;
   const int x0 = keys.count('x') != 0 ? std::stoi(keys['x']) : 0, y0 = keys.count('y') != 0 ? std::stoi(keys['y']) : 0;
@@ -662,6 +671,7 @@ int PixelCanvas::kitty_animations() const {
 }
 
 const std::vector<Rgb>& PixelCanvas::composed() const {
+  if (kitty_.empty()) return sixel_layer_;  // nothing over it
   if (composed_us_ != now_us_ || composed_.empty()) compose();
   return composed_;
 }
@@ -675,21 +685,22 @@ std::vector<PixelCanvas::Point> PixelCanvas::vga_mismatches(const IndexedImage& 
     const Rgb* row = shown.data() + static_cast<std::size_t>(y0 + y) * width() + x0;
     const std::uint8_t* wanted = want.pixels.data() + static_cast<std::size_t>(y) * want.width;
     for (int x = 0; x < want.width && static_cast<int>(out.size()) < limit; ++x) {
-      if (near_vga_colour(row[x]) != wanted[x]) out.push_back(Point{x, y});
+      if (near_colour(row[x]) != wanted[x]) out.push_back(Point{x, y});
     }
   }
   return out;
 }
 
 int PixelCanvas::colours_unlike(const IndexedImage& want, int tolerance) const {
-  const std::vector<Rgb>& shown = composed();
   const auto off = [&](int a, int b) { return a - b > tolerance || b - a > tolerance; };
+  const Rgb* shown = composed().data();
   int unlike = 0;
   for (int y = 0; y < want.height; ++y) {
+    const Rgb* row = shown + static_cast<std::size_t>(y) * width();
+    const std::uint8_t* wanted = want.pixels.data() + static_cast<std::size_t>(y) * want.width;
     for (int x = 0; x < want.width; ++x) {
-      const Rgb expected = want.palette[want.pixels[static_cast<std::size_t>(y) * want.width + x]];
-      const Rgb got = shown[static_cast<std::size_t>(y) * width() + x];
-      unlike += off(expected.r, got.r) || off(expected.g, got.g) || off(expected.b, got.b);
+      const Rgb expected = want.palette.data()[wanted[x]];
+      unlike += off(expected.r, row[x].r) || off(expected.g, row[x].g) || off(expected.b, row[x].b);
     }
   }
   return unlike;
@@ -698,8 +709,7 @@ int PixelCanvas::colours_unlike(const IndexedImage& want, int tolerance) const {
 // The sixel layer, then kitty's images by layer and, in a layer, in the
 // order they were placed (by id), each in the frame it shows now.
 void PixelCanvas::compose() const {
-  composed_.resize(sixel_layer_.size());
-  std::copy(sixel_layer_.begin(), sixel_layer_.end(), composed_.begin());
+  composed_.assign(sixel_layer_.begin(), sixel_layer_.end());
   composed_us_ = now_us_;
   std::vector<const Placed*> order;
   order.reserve(kitty_.size());
