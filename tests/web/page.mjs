@@ -128,28 +128,58 @@ export async function screenOf(page) {
   return textOf((cell) => characters.charCodeAt(cell));
 }
 
+// Runs in the page: the screen's characters and whether the program waits
+// for a key, read together.
+const readLook = (readCharactersSource) =>
+  ({ characters: eval(readCharactersSource)(), waiting: Boolean(Module.lumo.waitingForKey) });
+const charactersSource = `(${readCharacters})`;
+const lookSource = `(${readLook})`;
+
+// The next look at the screen that differs from `last` (its characters, or
+// whether the program waits for a key), or `last` once `timeout` ms have
+// passed. The page itself looks every 25 ms and answers only with a change:
+// a screen that stands costs no round trip to the page for each look.
+async function nextLook(page, last, timeout) {
+  try {
+    const handle = await page.waitForFunction(({ look, characters, last }) => {
+      const now = eval(look)(characters);
+      return (now.characters !== last.characters || now.waiting !== last.waiting) && now;
+    }, { look: lookSource, characters: charactersSource, last }, { polling: 25, timeout: Math.max(timeout, 1) });
+    const look = await handle.jsonValue();
+    await handle.dispose();
+    return look;
+  } catch (error) {
+    if (error.name !== 'TimeoutError') throw error;
+    return last;
+  }
+}
+
+// Looks at the screen until `done(text, look)` holds (the text, with
+// `look.waiting`), or fails with `failure(text)` after `timeout` ms.
+async function waitForLook(page, done, timeout, failure) {
+  const deadline = Date.now() + timeout;
+  for (let look = await page.evaluate(readLook, charactersSource); ;) {
+    const text = textOf((cell) => look.characters.charCodeAt(cell));
+    if (done(text, look)) return text;
+    if (Date.now() > deadline) throw new Error(failure(text));
+    look = await nextLook(page, look, deadline - Date.now());
+  }
+}
+
+const testOf = (wanted) => (typeof wanted === 'string' ? (text) => text.includes(wanted) : wanted);
+
 // Waits until the screen shows `wanted` (a string, or a test of the text).
 export async function waitForScreen(page, wanted, timeout = 60000) {
-  const test = typeof wanted === 'string' ? (text) => text.includes(wanted) : wanted;
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const text = await screenOf(page);
-    if (test(text)) return text;
-    if (Date.now() > deadline) throw new Error(`screen never showed ${wanted}; it shows:\n${text}`);
-    await page.waitForTimeout(25);  // the next look, not a wait for the program
-  }
+  const test = testOf(wanted);
+  return waitForLook(page, (text) => test(text), timeout, (text) => `screen never showed ${wanted}; it shows:\n${text}`);
 }
 
 // Waits for the screen as waitForScreen does, and for the program to wait
 // for a key on it: keys typed while a command runs go to that command.
 export async function waitForKeyWait(page, wanted, timeout = 60000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const text = await waitForScreen(page, wanted, Math.max(deadline - Date.now(), 1));
-    if (await page.evaluate(() => Module.lumo.waitingForKey)) return text;
-    if (Date.now() > deadline) throw new Error(`the program never waited for a key on:\n${text}`);
-    await page.waitForTimeout(25);
-  }
+  const test = testOf(wanted);
+  return waitForLook(page, (text, look) => test(text) && look.waiting, timeout, (text) => test(text)
+    ? `the program never waited for a key on:\n${text}` : `screen never showed ${wanted}; it shows:\n${text}`);
 }
 
 export async function press(page, ...keys) {
