@@ -27,13 +27,18 @@ namespace {
 
 using test::PixelCanvas;
 
+// A random cell at (row, col): its glyph drawn first, then its attribute
+// (as arguments their order would be the compiler's).
+void put_random(Display& display, int row, int col, std::mt19937& random) {
+  const auto ch = static_cast<std::uint8_t>(random());
+  display.put(row, col, ch, static_cast<std::uint8_t>(random()));
+}
+
 // A screen of every glyph and colour, some cells blinking, the cursor inside.
 void fill_randomly(Display& display, unsigned seed) {
   std::mt19937 random(seed);
   for (int row = 1; row <= Display::kRows; ++row) {
-    for (int col = 1; col <= Display::kCols; ++col) {
-      display.put(row, col, static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()));
-    }
+    for (int col = 1; col <= Display::kCols; ++col) put_random(display, row, col, random);
   }
   display.set_hardware_cursor(12, 40);
 }
@@ -343,8 +348,8 @@ TEST(PixelRenderer, EveryFrameLeavesThePictureOnTheTerminal) {
       EXPECT_EQ(renderer.frame(display, now_us, {}), "") << "round " << round;
       const int changes = static_cast<int>(random() % 6);
       for (int i = 0; i < changes; ++i) {
-        display.put(1 + static_cast<int>(random() % 25), 1 + static_cast<int>(random() % 80),
-                    static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()));
+        const int row = 1 + static_cast<int>(random() % 25);
+        put_random(display, row, 1 + static_cast<int>(random() % 80), random);
       }
       if (round % 5 == 0) display.set_hardware_cursor(1 + static_cast<int>(random() % 25), 25);
     }
