@@ -4,6 +4,7 @@
 // terminal's cell size in pixels, nearest pixel, so every edge stays sharp.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/vga_picture.h"
@@ -47,9 +48,18 @@ struct IndexedImage {
 // else 9 (720, the card's own).
 int vga_cell_width_for(CellPixels cell);
 
+// The lines (columns or rows) of a picture cell of vga_size that a terminal
+// cell of size pixels shows, one per pixel: the line under each pixel's
+// centre, of those left where blank_first's lines, in that order, are left
+// out while the cell is smaller than the picture's. A glyph then loses the
+// lines it leaves blank before a stroke: in 7x14 cells an E keeps its
+// bottom bar, and in xterm's 6x13 its top one, which the centres lost.
+std::vector<int> cell_lines(int size, int vga_size, std::initializer_list<int> blank_first);
+
 // The cells of rect, each picture cell (a 80th of the picture's width, a
 // 25th of its height: mode 13h too) scaled to cell: a picture pixel per
-// terminal pixel, the one under the terminal pixel's centre.
+// terminal pixel (cell_lines: the one under its centre, in a smaller cell
+// of those the glyphs light).
 IndexedImage scale_cells(const VgaPicture& picture, CellRect rect, CellPixels cell);
 
 }  // namespace lumo

@@ -111,7 +111,7 @@ TEST(PixelImage, CellWidthScalesInWholeStepsWhereItCan) {
   }
 }
 
-TEST(PixelImage, DoubledCellsRepeatEachPixelAndSmallerOnesPickTheCentre) {
+TEST(PixelImage, DoubledCellsRepeatEachPixel) {
   Display display;
   fill_randomly(display, 3);
   VgaPicture picture(9);
@@ -127,14 +127,40 @@ TEST(PixelImage, DoubledCellsRepeatEachPixelAndSmallerOnesPickTheCentre) {
           << x << "," << y;
     }
   }
-  // 9x16 to 6x13: column 0 of the cell shows picture column 0, 1 shows 2 (1.5 * 1 + 0.75).
-  const IndexedImage small = scale_cells(picture, rect, CellPixels{6, 13});
-  for (int y = 0; y < small.height; ++y) {
-    for (int x = 0; x < small.width; ++x) {
-      const int from_x = 10 * 9 + (x / 6) * 9 + (2 * (x % 6) + 1) * 9 / 12;
-      const int from_y = 5 * 16 + (y / 13) * 16 + (2 * (y % 13) + 1) * 16 / 26;
-      ASSERT_EQ(small.pixels[static_cast<std::size_t>(y) * small.width + x], picture.at(from_x, from_y))
-          << x << "," << y;
+}
+
+// Smaller cells leave out the lines the glyphs leave blank (the ninth and
+// eighth columns, the last and first rows) before sampling at the centres;
+// larger ones sample at the centres.
+TEST(PixelImage, SmallerCellsLeaveOutTheBlankLinesFirst) {
+  Display display;
+  fill_randomly(display, 3);
+  VgaPicture picture(9);
+  picture.update(display, VgaPhase{});
+  struct Case {
+    CellPixels cell;
+    std::vector<int> columns, rows;
+  } const kCases[] = {
+      {{9, 16}, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {{8, 15}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+      {{7, 14}, {0, 1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+      {{6, 13}, {0, 1, 2, 4, 5, 6}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+      {{5, 10}, {0, 2, 3, 4, 6}, {2, 3, 5, 6, 7, 9, 10, 11, 13, 14}},
+      {{10, 19}, {0, 1, 2, 3, 4, 4, 5, 6, 7, 8}, {0, 1, 2, 2, 3, 4, 5, 6, 7, 8, 8, 9, 10, 11, 12, 13, 13, 14, 15}},
+  };
+  const CellRect rect{5, 10, 3, 4};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.cell.width << "x" << c.cell.height);
+    EXPECT_EQ(cell_lines(c.cell.width, 9, {8, 7}), c.columns);
+    EXPECT_EQ(cell_lines(c.cell.height, 16, {15, 0, 1}), c.rows);
+    const IndexedImage scaled = scale_cells(picture, rect, c.cell);
+    for (int y = 0; y < scaled.height; ++y) {
+      for (int x = 0; x < scaled.width; ++x) {
+        const int from_x = (rect.col + x / c.cell.width) * 9 + c.columns[static_cast<std::size_t>(x % c.cell.width)];
+        const int from_y = (rect.row + y / c.cell.height) * 16 + c.rows[static_cast<std::size_t>(y % c.cell.height)];
+        ASSERT_EQ(scaled.pixels[static_cast<std::size_t>(y) * scaled.width + x], picture.at(from_x, from_y))
+            << x << "," << y;
+      }
     }
   }
 }
