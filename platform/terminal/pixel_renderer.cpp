@@ -246,9 +246,29 @@ void PixelRenderer::record_sixel(int row, CellRect cells, std::uint32_t id) {
     recorded_.push_back(RecordedSixel{id, row, cells});
     return;
   }
-  *std::min_element(recorded_.begin(), recorded_.end(), [](const RecordedSixel& a, const RecordedSixel& b) {
-    return a.row < b.row;
-  }) = RecordedSixel{id, row, cells};
+  const auto highest = std::min_element(recorded_.begin(), recorded_.end(),
+                                        [](const RecordedSixel& a, const RecordedSixel& b) { return a.row < b.row; });
+  // Of those starting on that row xterm takes the first in its order of
+  // slots, which graphics it held before (lifted, or not ours) make
+  // unknown: any of them may have gone.
+  for (RecordedSixel& graphic : recorded_) {
+    if (graphic.row == highest->row) graphic.displaced = true;
+  }
+  *highest = RecordedSixel{id, row, cells};
+}
+
+void PixelRenderer::lift_record(std::string& out) {
+  // Two rows (a region's least) at the picture's top, which the whole
+  // picture covers next; the rest of the screen stands.
+  const int top = origin_row_ + 1;
+  out += "\x1b[" + std::to_string(top) + ';' + std::to_string(top + 1) + 'r';
+  for (int i = 0; i < terminal_rows_; ++i) out += "\x1b[2S";
+  out += "\x1b[r";
+  for (RecordedSixel& graphic : recorded_) {
+    graphic.row -= 2 * terminal_rows_;
+    graphic.cells.row -= 2 * terminal_rows_;
+    graphic.displaced = true;
+  }
 }
 
 bool PixelRenderer::cell_recorded(int row, int col) const {
@@ -531,6 +551,7 @@ void PixelRenderer::send_changes(std::string& out, bool whole, PixelRect changed
     out += "\x1b[0m\x1b[2J";  // the cells around the picture, too
   }
   if (whole) {
+    if (mode_ == PixelMode::sixel) lift_record(out);
     send_rect(out, kWholeScreen);
   } else {
     const std::vector<CellRect> rects =

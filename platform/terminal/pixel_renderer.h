@@ -143,12 +143,23 @@ class PixelRenderer {
   // cell again (the cursor's off phase, a cell the cursor leaves) or the
   // whole window (exposed, or at a new cursor colour). The record holds 16;
   // a new one past that takes the place of the one starting highest on the
-  // screen (the first such), so the lower ones stay longest. The cursor's
+  // screen (the first such in xterm's order of slots, which graphics held
+  // before make unknown: of several on that row, all are taken as maybe
+  // gone), so the lower ones stay longest. The cursor's
   // cell is sent again when the graphics it was drawn with went, the whole
   // screen after a new cursor colour when any went.
   void record_sixel(int row, CellRect cells, std::uint32_t id);
   // A scroll region's scroll, as xterm's record takes it.
   void record_scroll(const Scroll& scroll);
+  // xterm frees the graphics of its record only at a full reset, which
+  // would clear the reader's normal screen too; but a scroll region's
+  // scroll moves every graphic of the screen's buffer. Before the whole
+  // picture goes out, scrolls of a region of two rows by twice the
+  // screen's rows lift all of them above the top (an earlier magview's
+  // too, unknown to the model), where they are the first a new one takes
+  // the place of: the record then holds the picture and what follows it,
+  // not images it covers.
+  void lift_record(std::string& out);
   bool cell_recorded(int row, int col) const;
   bool record_complete() const;
   // A sixel image that reaches the terminal's last row is sent as strips

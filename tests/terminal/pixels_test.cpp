@@ -766,6 +766,95 @@ TEST(PixelRenderer, AChangeRightAfterAnIdleFrameIsSent) {
   }
 }
 
+// xterm keeps its record of images across programs: a magview started
+// again in the same window finds the earlier one's images there, on rows
+// where its own go. Whatever they were, the window drawn again from the
+// record at a new cursor colour, and the cursor's cell in its off phase,
+// show the picture.
+TEST(PixelRenderer, ImagesXtermHeldBeforeAreNoneOfTheRecord) {
+  const CellPixels cell{9, 16};
+  PixelCanvas canvas(Display::kCols, Display::kRows, cell.width, cell.height);
+  std::mt19937 random(23);
+  // Changes here and there, the cursor onto the last in its colour: many
+  // images, on many rows, and the window drawn again from the record at
+  // each new cursor colour.
+  const auto change = [&](Display& display, int round) {
+    int row = 1, col = 1;
+    for (int i = 0; i < 3; ++i) {
+      row = 1 + static_cast<int>(random() % 25);
+      col = 1 + static_cast<int>(random() % 80);
+      display.put(row, col, static_cast<std::uint8_t>('a' + random() % 26),
+                  static_cast<std::uint8_t>(0x18 + round % 8));
+    }
+    display.set_hardware_cursor(row, col);
+  };
+  {
+    Display earlier;
+    fill_randomly(earlier, 29);
+    PixelRenderer renderer(PixelMode::sixel, cell);
+    for (int round = 0; round < 12; ++round) {
+      canvas.feed(renderer.frame(earlier, 0, {}));
+      canvas.feed(renderer.frame(earlier, 0, {}));
+      change(earlier, round);
+    }
+    canvas.feed(renderer.removal());
+  }
+  canvas.feed("\x1b[2J");  // the alternate screen cleared for the next
+  Display display;
+  for (int row = 1; row <= Display::kRows; ++row)
+    display.put_run(row, 1, "a quiet screen, row " + std::to_string(row), 0x17);
+  PixelRenderer renderer(PixelMode::sixel, cell);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    canvas.feed(renderer.frame(display, 0, {}));
+    canvas.feed(renderer.frame(display, 0, {}));
+    ASSERT_EQ(canvas.errors(), "");
+    ASSERT_EQ(shown_mismatches(canvas, PixelMode::sixel, cell, display, 0), "")
+        << "DEBUG cursor " << display.cursor_row() << "," << display.cursor_col();
+    change(display, round);
+  }
+}
+
+// Of the graphics starting on the highest row xterm replaces the first in
+// its order of slots, and an earlier run's graphics decide that order: here
+// its images went into the slots from the bottom of the screen up, so the
+// next run's fill them from the last slot down, and of two on the top row
+// xterm lets the later go first. The model cannot know which went.
+TEST(PixelRenderer, OfGraphicsOnOneRowAnyMayHaveGone) {
+  const CellPixels cell{9, 16};
+  PixelCanvas canvas(Display::kCols, Display::kRows, cell.width, cell.height);
+  const auto quiet = [](Display& display) {
+    for (int row = 1; row <= Display::kRows; ++row) display.put_run(row, 1, "row " + std::to_string(row), 0x17);
+    display.set_hardware_cursor(4, 60);  // a cell of its own below, not the picture's
+  };
+  // Each frame one graphic: a cell of its own, the cursor's cell kept.
+  const auto one_cell = [&](PixelRenderer& renderer, Display& display, int row, int col, char ch) {
+    display.put(row, col, static_cast<std::uint8_t>(ch), 0x17);
+    canvas.feed(renderer.frame(display, 0, {}));
+  };
+  {
+    Display earlier;
+    quiet(earlier);
+    PixelRenderer renderer(PixelMode::sixel, cell);
+    canvas.feed(renderer.frame(earlier, 0, {}));  // the last row's strips, then the rest
+    for (int row = 24; row >= 2; row -= 2) one_cell(renderer, earlier, row, 70, '#');
+    canvas.feed(renderer.removal());
+  }
+  canvas.feed("\x1b[2J");
+  Display display;
+  quiet(display);
+  PixelRenderer renderer(PixelMode::sixel, cell);
+  canvas.feed(renderer.frame(display, 0, {}));
+  one_cell(renderer, display, 1, 10, 'X');  // on the top row, as the picture's image
+  for (int row = 4; row <= 14; ++row) one_cell(renderer, display, row, 60, 'o');  // the record full
+  one_cell(renderer, display, 16, 60, 'o');                                       // one of the top row's two goes
+  display.set_hardware_cursor(1, 10);
+  canvas.feed(renderer.frame(display, 0, {}));
+  canvas.feed(renderer.frame(display, 0, {}));
+  ASSERT_EQ(canvas.errors(), "");
+  EXPECT_EQ(shown_mismatches(canvas, PixelMode::sixel, cell, display, 0), "");
+}
+
 // The edges the host must wake for: what the terminal does not blink itself.
 TEST(PixelRenderer, EdgesAreSentOnlyForWhatTheTerminalDoesNotBlink) {
   using Follows = PixelRenderer::Follows;
