@@ -9,6 +9,7 @@ the app's icons drawn, and gzip and brotli copies beside the files.
 import hashlib
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -83,18 +84,42 @@ def hashed_name(name, data):
     return f'{stem}.{hashlib.sha256(data).hexdigest()[:12]}.{ext}'
 
 
+COPIES = (('.gz', ['gzip', '-9', '-n', '-k', '-f']), ('.br', ['brotli', '-q', '11', '-k', '-f']))
+HASHED = re.compile(r'\.[0-9a-f]{12}\.[a-z0-9]+$')
+
+
 def compress(path):
     """gzip and brotli copies beside a file, each kept only when it saves a
     twentieth at least (data.dat, a ZIP archive, hardly shrinks)."""
     size = os.path.getsize(path)
-    for suffix, command in (('.gz', ['gzip', '-9', '-n', '-k', '-f']), ('.br', ['brotli', '-q', '11', '-k', '-f'])):
+    for suffix, command in COPIES:
         subprocess.run(command + [path], check=True)
         if os.path.getsize(path + suffix) > size * 0.95:
             os.remove(path + suffix)
 
 
+def take_copies(path, old_dir):
+    """The copies of the last build's file of the same hashed name (the same
+    content, compared), or of none where it kept none: brotli's densest
+    setting takes seconds on the wasm. False if there is no such file, or it
+    is older than this script (whose settings may have changed)."""
+    old = os.path.join(old_dir, os.path.basename(path))
+    if not HASHED.search(path) or not os.path.isfile(old) or os.path.getmtime(old) < os.path.getmtime(__file__):
+        return False
+    with open(old, 'rb') as a, open(path, 'rb') as b:
+        if a.read() != b.read():
+            return False
+    for suffix, _ in COPIES:
+        if os.path.exists(old + suffix):
+            shutil.copyfile(old + suffix, path + suffix)
+    return True
+
+
 def main():
-    page_dir, program_dir, magazine_dir, out = sys.argv[1:5]
+    page_dir, program_dir, magazine_dir, final = sys.argv[1:5]
+    # Laid out beside it and put in its place whole: an OUT_DIR is always a
+    # whole build, whose copies the next one may take.
+    out = final.rstrip('/') + '.new'
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     grid = icon_grid()
@@ -140,8 +165,11 @@ def main():
     rewrite('sw.js', worker)
 
     for name in sorted(os.listdir(out)):
-        compress(os.path.join(out, name))
-    print(f'web: {out}/ holds build {version}')
+        if not take_copies(os.path.join(out, name), final):
+            compress(os.path.join(out, name))
+    shutil.rmtree(final, ignore_errors=True)
+    os.rename(out, final)
+    print(f'web: {final}/ holds build {version}')
 
 
 if __name__ == '__main__':
