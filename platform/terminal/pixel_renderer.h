@@ -211,7 +211,7 @@ class PixelRenderer {
     std::uint32_t id = 0;
     int row = 0;
     CellRect cells;          // where the record has it
-    bool displaced = false;  // not where its pixels are
+    bool displaced = false;  // not where its pixels are, or maybe gone
   };
   std::vector<RecordedSixel> recorded_;
   // Each cell's graphics, by id: the first and last of those last sent over it.
