@@ -123,13 +123,15 @@ if ! done_already libxmp; then
   src="$work/libxmp"
   cd "$src"
   # Its checks' results are preloaded (libxmp-config.cache), the build
-  # system named (a cross build, so configure runs no test program), and no
-  # debug information is made (configure's default CFLAGS have -g). The
+  # system named (a cross build, so configure runs no test program), its
+  # test links unoptimised (LDFLAGS; a static library is linked by no one
+  # here), and no debug information is made (configure's default CFLAGS
+  # have -g). The
   # page loads its modules from memory: no depackers (they unpack files
   # only) and no ProWizard (Amiga packers' formats, which no module of the
   # issue is in), two fifths of its sources.
   cp "$here/libxmp-config.cache" config.cache
-  CFLAGS=-O2 quietly emconfigure ./configure --quiet --cache-file=config.cache --build="$(uname -m)-unknown-linux-gnu" \
+  CFLAGS=-O2 LDFLAGS=-O0 quietly emconfigure ./configure --quiet --cache-file=config.cache --build="$(uname -m)-unknown-linux-gnu" \
     --host=wasm32-unknown-emscripten --prefix="$prefix" --disable-shared --enable-static --disable-depackers \
     --disable-prowizard
   # Its make first lists each source's includes, one compiler run a source
