@@ -97,6 +97,8 @@ void WebHost::present_at(std::int64_t now) {
   // The canvas holds the cursor dark: the page lays the cursor over it.
   VgaPhase phase = shown_phase(now, attention_);
   phase.cursor_lit = false;
+  if (unchanged_.holds(*display_, phase, attention_)) return;
+  unchanged_.drawn(true);  // what follows shows everything that changed
   const PixelRect changed = picture_.update(*display_, phase);
   if (!changed.empty()) {
     drawn_state_ = save_screen_state(*display_, phase);

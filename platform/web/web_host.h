@@ -12,6 +12,7 @@
 
 #include "platform/display.h"
 #include "platform/host.h"
+#include "platform/unchanged_frame.h"
 #include "platform/vga_picture.h"
 #include "platform/wait_loop.h"
 
@@ -74,6 +75,7 @@ class WebHost : public WaitLoopHost {
   std::set<std::string> files_at_start_;
   std::set<std::string> offered_;
   VgaPicture picture_;
+  UnchangedFrame unchanged_;
   std::int64_t drawn_at_us_ = 0;        // when present() drew last
   std::uint64_t drawn_generation_ = 0;  // the display's generation then
   std::vector<std::uint8_t> drawn_state_;

@@ -252,8 +252,9 @@ void WindowHost::present() {
   }
   const std::int64_t now = now_us();
   const VgaPhase phase = shown_phase(now, events_.attention);
-  if (!display_changed && !redraw_whole_ && phase == drawn_phase_) return;
-  drawn_phase_ = phase;
+  if (redraw_whole_) unchanged_.forget();
+  if (unchanged_.holds(*display_, phase, events_.attention)) return;
+  unchanged_.drawn(true);  // what follows draws everything that changed
   drawn_generation_ = display_->generation();
   // The server left the blinking cells in whatever phase it showed last.
   const PixelRect changed = picture_.update(*display_, phase).united(stopped_rect_);

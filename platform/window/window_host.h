@@ -22,6 +22,7 @@
 
 #include "platform/host.h"
 #include "platform/host_shared/self_pipe.h"
+#include "platform/unchanged_frame.h"
 #include "platform/vga_picture.h"
 #include "platform/wait_loop.h"
 #include "platform/window/picture_fit.h"
@@ -140,8 +141,8 @@ class WindowHost : public WaitLoopHost {
   std::uint32_t palette_[256] = {};  // the picture's palette in the surface's format
   std::array<Rgb, 256> mapped_palette_{};
   bool redraw_whole_ = true;
-  VgaPhase drawn_phase_;
-  std::uint64_t drawn_generation_ = 0;
+  UnchangedFrame unchanged_;
+  std::uint64_t drawn_generation_ = 0;  // for the server's blink: the display drawn last
   bool events_may_wait_ = true;  // SDL may hold events: pump before sleeping
   bool hung_up_ = false;
   std::optional<int> interrupt_;  // Ctrl-C typed

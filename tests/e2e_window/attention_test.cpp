@@ -45,5 +45,22 @@ TEST_F(WindowAttention, UnfocusedOrHiddenTheCursorStandsLitAndNothingIsDrawnForI
   }
 }
 
+// An expose draws the whole window again though the display and the phase
+// are as they were: X keeps nothing of what the window showed.
+TEST_F(WindowAttention, AnExposedWindowIsDrawnAgainThoughNothingChanged) {
+  machine_->display.put(1, 1, 'A', 0x07);
+  frames_over(500'000);                      // the new window's own events taken in
+  window_event(SDL_WINDOWEVENT_FOCUS_LOST);  // the cursor stands lit: nothing is drawn for it
+  frames_over(20'000);
+  ASSERT_EQ(frames_over(300'000), 0u) << "frames drawn at rest";
+  window_event(SDL_WINDOWEVENT_EXPOSED);
+  const std::uint64_t before = host_.frames();
+  const std::int64_t give_up = host_.now_us() + 10'000'000;
+  while (host_.frames() == before && host_.now_us() < give_up) {
+    host_.wait(host_.now_us() + 100'000, WaitReason::key);
+  }
+  EXPECT_EQ(host_.frames() - before, 1u) << "the exposed window was not drawn again";
+}
+
 }  // namespace
 }  // namespace lumo::test
